@@ -1,0 +1,50 @@
+# Writes a C++ source that holds every file of DIR as a named template.
+# Usage: cmake -DDIR=<dir> -DOUTPUT=<file.cc> -DFUNCTION=<name> -P EmbedTemplates.cmake
+file(GLOB files LIST_DIRECTORIES false "${DIR}/*")
+list(FILTER files EXCLUDE REGEX "/\\.[^/]*$")
+list(SORT files)
+
+set(arrays "")
+set(entries "")
+set(index 0)
+foreach(file IN LISTS files)
+  get_filename_component(name "${file}" NAME)
+  if(NOT name MATCHES "^[A-Za-z0-9_.+-]+$")
+    message(FATAL_ERROR "template file name not usable as a template name: ${name}")
+  endif()
+  file(READ "${file}" hex HEX)
+  if(hex STREQUAL "")
+    string(APPEND entries "    {\"${name}\", {}},\n")
+  else()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+    string(REGEX REPLACE "(('\\\\x..',){16})" "\\1\n    " bytes "${bytes}")
+    string(APPEND arrays "constexpr char kText${index}[] = {\n    ${bytes}\n};\n")
+    string(APPEND entries "    {\"${name}\", {kText${index}, sizeof kText${index}}},\n")
+  endif()
+  math(EXPR index "${index} + 1")
+endforeach()
+
+if(index EQUAL 0)
+  set(body "std::span<const StoredTemplate> ${FUNCTION}() { return {}; }\n")
+else()
+  set(body "namespace {\n${arrays}\nconstexpr StoredTemplate kTemplates[] = {\n${entries}};\n}  // namespace\n\nstd::span<const StoredTemplate> ${FUNCTION}() { return kTemplates; }\n")
+endif()
+
+set(source "// Generated at build time from ${DIR}; edit the template files instead.
+#include \"TemplateBundle.h\"
+
+namespace tessel {
+
+std::span<const StoredTemplate> ${FUNCTION}();
+
+${body}
+}  // namespace tessel
+")
+# Rewrite only on change, so that an unchanged bundle is not compiled again.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL source)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${source}")

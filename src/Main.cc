@@ -1,0 +1,264 @@
+#include "Main.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "EventFile.h"
+#include "FileLayer.h"
+#include "Template.h"
+#include "TemplateBundle.h"
+
+namespace tessel {
+namespace {
+
+// A template and the suffix of its output file; an empty suffix is the
+// template's own name.
+struct TablePair {
+  std::string_view templateName;
+  std::string_view suffix;
+};
+
+constexpr TablePair kDefaultTable[] = {
+    {"AlgClass.i3", ""},       {"AlgClass.m3", ""},       {"ViewClass.i3", ""},
+    {"ViewClass.m3", ""},      {"IE.i3", ""},             {"IE.m3", ""},
+    {"DataView.i3", ""},       {"DataView.m3", ""},       {"TranscriptView.i3", ""},
+    {"TranscriptView.m3", ""}, {"TranscriptView.lay", ""}, {"EventData.lay", ""},
+};
+
+// The default list with the 3-D interesting-event units under their 2-D names,
+// and the 3-D view class added.
+constexpr TablePair k3DTable[] = {
+    {"AlgClass.i3", ""},          {"AlgClass.m3", ""},
+    {"ViewClass.i3", ""},         {"ViewClass.m3", ""},
+    {"IE3D.i3", "IE.i3"},         {"IE3D.m3", "IE.m3"},
+    {"DataView.i3", ""},          {"DataView.m3", ""},
+    {"TranscriptView.i3", ""},    {"TranscriptView.m3", ""},
+    {"TranscriptView.lay", ""},   {"EventData.lay", ""},
+    {"ViewClass3D.i3", "3DViewClass.i3"}, {"ViewClass3D.m3", "3DViewClass.m3"},
+};
+
+constexpr TablePair kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", ""}};
+constexpr TablePair kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
+constexpr TablePair kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
+
+struct ViewOption {
+  std::string_view option;
+  std::span<const TablePair> table;
+};
+
+constexpr ViewOption kViewOptions[] = {
+    {"-Parlo", kParloTable}, {"-Parlo3D", kParlo3DTable}, {"-Lineo", kLineoTable}};
+
+struct WorkItem {
+  std::string templateName;
+  std::string outputSuffix;  // complete: the view name is already in front
+};
+
+// Path names: components are separated by "/". A leading dot does not begin
+// an extension, so a completed name never leaves an empty algorithm name.
+std::string_view LastComponent(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t ExtensionDot(std::string_view component) {
+  std::size_t dot = component.rfind('.');
+  return dot == 0 ? std::string_view::npos : dot;
+}
+
+std::string_view Extension(std::string_view path) {
+  std::string_view component = LastComponent(path);
+  std::size_t dot = ExtensionDot(component);
+  return dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+}
+
+std::string_view BaseName(std::string_view path) {
+  std::string_view component = LastComponent(path);
+  return component.substr(0, ExtensionDot(component));
+}
+
+// An empty directory is the current one; a trailing "/" is not doubled.
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+class Driver {
+ public:
+  Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
+
+  void DoIt(std::span<const std::string> args) {
+    ParseOptions(args);
+    if (inputFiles_.empty()) Die("no input files specified");
+    for (const std::string& path : inputFiles_) ProcessFile(path);
+  }
+
+ private:
+  [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message)}; }
+
+  // Every option applies to the whole run, wherever it stands on the line.
+  void ParseOptions(std::span<const std::string> args) {
+    SetWorkList(kDefaultTable, std::nullopt);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      bool hasNext = i + 1 < args.size();
+      if (arg == "-templates") {
+        if (!hasNext) Die("missing directory after \"-templates\"");
+        templateDir_ = args[++i];
+      } else if (arg == "-3D") {
+        SetWorkList(k3DTable, std::nullopt);
+      } else if (const ViewOption* view = FindViewOption(arg)) {
+        if (!hasNext) Die("missing file after \"" + arg + "\"");
+        SetWorkList(view->table, std::string(BaseName(args[++i])));
+      } else {
+        inputFiles_.push_back(arg);
+      }
+    }
+  }
+
+  static const ViewOption* FindViewOption(std::string_view arg) {
+    for (const ViewOption& view : kViewOptions) {
+      if (arg == view.option) return &view;
+    }
+    return nullptr;
+  }
+
+  void SetWorkList(std::span<const TablePair> table, std::optional<std::string> viewName) {
+    viewName_ = std::move(viewName);
+    workList_.clear();
+    for (const TablePair& pair : table) {
+      std::string_view suffix = pair.suffix.empty() ? pair.templateName : pair.suffix;
+      workList_.push_back({std::string(pair.templateName), viewName_.value_or("") + std::string(suffix)});
+    }
+  }
+
+  void ProcessFile(const std::string& given) {
+    std::string_view extension = Extension(given);
+    if (extension != "evt" && !extension.empty()) {
+      Die("input file has unrecognized extension: " + given);
+    }
+    std::string path = extension.empty() ? given + ".evt" : given;
+    std::string algName(BaseName(path));
+
+    EventFile file;
+    std::unique_ptr<Reader> reader = OpenInput(path);
+    if (std::optional<std::string> message = EventFile::Parse(*reader, file)) {
+      Die("file " + path + ", " + *message);
+    }
+    CloseInput(*reader, path);
+
+    for (const WorkItem& item : workList_) {
+      std::string outputName = algName + item.outputSuffix;
+      std::unique_ptr<Writer> writer = OpenOutput(outputName);
+      std::string storage;
+      std::string_view text = FindTemplate(item.templateName, storage);
+      Generate(file, algName, text, *writer, outputName);
+      CloseOutput(*writer, outputName);
+    }
+  }
+
+  void Generate(const EventFile& file, const std::string& algName, std::string_view text,
+                Writer& writer, const std::string& outputName) {
+    switch (Template::Generate(file, algName, viewName_, text, writer)) {
+      case Template::Result::Done:
+        return;
+      case Template::Result::WriteFailed:
+        Die("unable to write file " + outputName);
+      case Template::Result::WriteInterrupted:
+        Die("interrupted while writing " + outputName);
+      case Template::Result::BadTemplate:
+        StopOnTemplateFault(writer, "bad template file");
+      case Template::Result::ImportNameTooLong:
+        StopOnTemplateFault(writer, "imported interface name too long!");
+    }
+  }
+
+  // The output keeps what was generated before the fault, so that a template's
+  // author can see where expansion stopped.
+  [[noreturn]] static void StopOnTemplateFault(Writer& writer, std::string message) {
+    writer.Close();
+    throw Fatal{std::move(message), true};
+  }
+
+  // The template text; a directory template is read into storage.
+  std::string_view FindTemplate(const std::string& name, std::string& storage) {
+    if (!templateDir_) {
+      const std::string* text = builtins_.LookUp(name);
+      if (!text) Die("unable to find template " + name);
+      return *text;
+    }
+    std::string path = JoinPath(*templateDir_, name);
+    std::unique_ptr<Reader> reader = OpenInput(path);
+    switch (reader->ReadAll(kMaxTemplateSize, storage)) {
+      case IoStatus::Ok:
+      case IoStatus::End:
+        break;
+      case IoStatus::Failed:
+        Die("unable to read " + path);
+      case IoStatus::Interrupted:
+        Die("interrupted while reading " + path);
+    }
+    CloseInput(*reader, path);
+    return storage;
+  }
+
+  std::unique_ptr<Reader> OpenInput(const std::string& path) {
+    std::unique_ptr<Reader> reader = fs_.OpenRead(path);
+    if (!reader) Die("unable to open input file: " + path);
+    return reader;
+  }
+
+  static void CloseInput(Reader& reader, const std::string& path) {
+    switch (reader.Close()) {
+      case IoStatus::Failed:
+        Die("unable to close input file: " + path);
+      case IoStatus::Interrupted:
+        Die("interrupted while closing input: " + path);
+      default:
+        return;
+    }
+  }
+
+  std::unique_ptr<Writer> OpenOutput(const std::string& path) {
+    std::unique_ptr<Writer> writer = fs_.OpenWrite(path);
+    if (!writer) Die("unable to open output file: " + path);
+    return writer;
+  }
+
+  static void CloseOutput(Writer& writer, const std::string& path) {
+    switch (writer.Close()) {
+      case IoStatus::Failed:
+        Die("unable to close output file: " + path);
+      case IoStatus::Interrupted:
+        Die("interrupted while closing output: " + path);
+      default:
+        return;
+    }
+  }
+
+  static constexpr std::size_t kMaxTemplateSize = 2147483647;
+
+  FileSystem& fs_;
+  NamedTexts& builtins_;
+  std::optional<std::string> templateDir_;
+  std::vector<std::string> inputFiles_;
+  std::vector<WorkItem> workList_;
+  std::optional<std::string> viewName_;
+};
+
+}  // namespace
+
+std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs,
+                          NamedTexts& builtins) {
+  try {
+    Driver(fs, builtins).DoIt(args);
+  } catch (Fatal& fatal) {
+    return std::move(fatal);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessel

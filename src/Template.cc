@@ -1,0 +1,496 @@
+#include "Template.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "EventFile.h"
+#include "FileLayer.h"
+
+namespace tessel::Template {
+namespace {
+
+// Ends an expansion from any depth; Generate turns it into its result.
+struct Stop {
+  Result result;
+};
+
+// The generated-text writer. It buffers output in pieces of at most 1024
+// characters, and turns lines that begin with "$" into a set of interface
+// names, written as wrapped IMPORT statements when a "!" arrives.
+class Output {
+ public:
+  explicit Output(Writer& out) : out_(out) {}
+
+  void Out(char c) {
+    if (collecting_) return Collect(c);
+    if (atLineStart_ && c == '$') return StartCollecting();
+    if (count_ == kBufferSize) Flush();
+    buffer_[count_++] = c;
+    atLineStart_ = c == '\n';
+  }
+
+  // The same as Out for each character, but copies whole runs where only the
+  // character after a line feed could start a collection.
+  void OutT(std::string_view text) {
+    while (!text.empty()) {
+      if (collecting_ || (atLineStart_ && text.front() == '$')) {
+        Out(text.front());
+        text.remove_prefix(1);
+        continue;
+      }
+      std::size_t lineFeed = text.find('\n');
+      std::size_t run = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+      Append(text.substr(0, run));
+      atLineStart_ = lineFeed != std::string_view::npos;
+      text.remove_prefix(run);
+    }
+  }
+
+  // Writes out what the buffer holds, whatever the mode.
+  void Flush() {
+    if (count_ == 0) return;
+    IoStatus status = out_.Write(std::string_view(buffer_, count_));
+    count_ = 0;
+    if (status == IoStatus::Interrupted) throw Stop{Result::WriteInterrupted};
+    if (status != IoStatus::Ok) throw Stop{Result::WriteFailed};
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 1024;
+  static constexpr std::size_t kImportWidth = 64;
+
+  void Append(std::string_view run) {
+    while (!run.empty()) {
+      if (count_ == kBufferSize) Flush();
+      std::size_t n = std::min(kBufferSize - count_, run.size());
+      std::memcpy(buffer_ + count_, run.data(), n);
+      count_ += n;
+      run.remove_prefix(n);
+    }
+  }
+
+  void StartCollecting() {
+    Flush();
+    collecting_ = true;
+  }
+
+  void Collect(char c) {
+    switch (c) {
+      case '\n':
+        if (count_ > 0) AddName(std::string(buffer_, count_));
+        count_ = 0;
+        return;
+      case '$':
+      case '\r':
+      case ' ':
+        return;
+      case '!':
+        return EmitImports();
+      default:
+        if (count_ == kBufferSize) throw Stop{Result::ImportNameTooLong};
+        buffer_[count_++] = c;
+    }
+  }
+
+  void AddName(std::string name) {
+    auto [it, added] = names_.insert(std::move(name));
+    if (added) order_.push_back(&*it);
+  }
+
+  // Names join a statement while the column before their ", " plus their
+  // length is at most 64, so a line can reach 66 characters before its ";".
+  void EmitImports() {
+    std::unordered_set<std::string> names = std::move(names_);
+    std::vector<const std::string*> order = std::move(order_);
+    names_.clear();
+    order_.clear();
+    collecting_ = false;
+    count_ = 0;
+    bool lineOpen = false;
+    std::size_t column = 0;
+    for (const std::string* name : order) {
+      if (lineOpen && column + name->size() > kImportWidth) {
+        OutT(";\n");
+        lineOpen = false;
+      }
+      if (lineOpen) {
+        OutT(", ");
+        column += 2;
+      } else {
+        static constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
+        OutT(kStatement);
+        column = kStatement.size();
+        lineOpen = true;
+      }
+      OutT(*name);
+      column += name->size();
+    }
+    if (lineOpen) OutT(";");
+  }
+
+  Writer& out_;
+  std::size_t count_ = 0;
+  bool collecting_ = false;
+  bool atLineStart_ = false;
+  // The import set, in the order the names first arrived.
+  std::unordered_set<std::string> names_;
+  std::vector<const std::string*> order_;
+  char buffer_[kBufferSize];
+};
+
+enum class Kind {
+  OpenOutput,
+  OpenUpdate,
+  OpenFeedback,
+  Open,
+  Close,
+  Separator,
+  AlgName,
+  ViewName,
+  Imports,
+  Event,
+  EventStyle,
+  ArgStr,
+  NonNullArgStr,
+  SemiArgStr,
+  ArgStrSemi,
+  ArgTypes,
+  CommaArgTypes,
+  SpacedArgTypes,
+  ArgNames,
+  CommaArgNames,
+  ArgName,
+  ArgType,
+  ArgFmt,
+  EventPrio,
+  AlgData,
+  ArgMode,
+};
+
+struct Directive {
+  std::string_view marker;
+  Kind kind;
+  bool atLineStart;  // a line directive: recognised only at the start of a line
+};
+
+// Tried in this order, so the filtered openers win over a plain "#{".
+constexpr Directive kDirectives[] = {
+    {"#{_OUTPUT", Kind::OpenOutput, true},
+    {"#{_UPDATE", Kind::OpenUpdate, true},
+    {"#{_FEEDBACK", Kind::OpenFeedback, true},
+    {"#{", Kind::Open, true},
+    {"#}", Kind::Close, true},
+    {"#|", Kind::Separator, true},
+    {"#(_ALGNAME_)", Kind::AlgName, false},
+    {"#(_VIEWNAME_)", Kind::ViewName, false},
+    {"#(_IMPORTS_)", Kind::Imports, false},
+    {"#(_EVENT_)", Kind::Event, false},
+    {"#(_EVENTSTYLE_)", Kind::EventStyle, false},
+    {"#(_ARGSTR_)", Kind::ArgStr, false},
+    {"#(_NONULL_ARGSTR_)", Kind::NonNullArgStr, false},
+    {"#(_SEMI_ARGSTR_)", Kind::SemiArgStr, false},
+    {"#(_ARGSTR_SEMI_)", Kind::ArgStrSemi, false},
+    {"#(_ARGTYPES_)", Kind::ArgTypes, false},
+    {"#(_COMMA_ARGTYPES_)", Kind::CommaArgTypes, false},
+    {"#(_SPACED_ARGTYPES_)", Kind::SpacedArgTypes, false},
+    {"#(_ARGNAMES_)", Kind::ArgNames, false},
+    {"#(_COMMA_ARGNAMES_)", Kind::CommaArgNames, false},
+    {"#(_ARGNAME_)", Kind::ArgName, false},
+    {"#(_ARGTYPE_)", Kind::ArgType, false},
+    {"#(_ARGFMT_)", Kind::ArgFmt, false},
+    {"#(_EVENTPRIO_)", Kind::EventPrio, false},
+    {"#(_ALGDATA_)", Kind::AlgData, false},
+    {"#(_ARGMODE_)", Kind::ArgMode, false},
+};
+
+struct Found {
+  Kind kind;
+  std::size_t end;  // just after the marker, or after the line of a line directive
+};
+
+// The directive at the "#" at p, if any.
+std::optional<Found> Classify(std::string_view t, std::size_t p) {
+  bool lineStart = p == 0 || t[p - 1] == '\n';
+  for (const Directive& d : kDirectives) {
+    if (d.atLineStart && !lineStart) continue;
+    if (t.compare(p, d.marker.size(), d.marker) != 0) continue;
+    std::size_t end = p + d.marker.size();
+    if (d.atLineStart) {
+      std::size_t lineFeed = t.find('\n', end);
+      end = lineFeed == std::string_view::npos ? t.size() : lineFeed + 1;
+    }
+    return Found{d.kind, end};
+  }
+  return std::nullopt;
+}
+
+bool IsOpener(Kind kind) {
+  return kind == Kind::OpenOutput || kind == Kind::OpenUpdate || kind == Kind::OpenFeedback ||
+         kind == Kind::Open;
+}
+
+// Just after the "#}" that matches an opener whose body starts at r, or the
+// end of the template. Nothing skipped is examined beyond loop structure.
+std::size_t SkipLoop(std::string_view t, std::size_t r) {
+  std::size_t depth = 1;
+  while ((r = t.find('#', r)) != std::string_view::npos) {
+    std::optional<Found> d = Classify(t, r);
+    if (d && IsOpener(d->kind)) {
+      ++depth;
+      r = d->end;
+    } else if (d && d->kind == Kind::Close) {
+      if (--depth == 0) return d->end;
+      r = d->end;
+    } else {
+      ++r;
+    }
+  }
+  return t.size();
+}
+
+using Event = EventFile::Event;
+using EventArg = EventFile::EventArg;
+
+std::string_view ModeText(tessel::ArgMode mode) {
+  return mode == tessel::ArgMode::Readonly ? "READONLY " : "";
+}
+
+// Consecutive arguments belong to one group when they share the reader's
+// text objects; equal spellings in separate groups do not count.
+bool SameGroup(const EventArg& a, const EventArg& b) {
+  return a.mode == b.mode && a.type == b.type && a.printProc == b.printProc;
+}
+
+class Expander {
+ public:
+  Expander(const EventFile& file, std::string_view algName,
+           std::optional<std::string_view> viewName, std::string_view t, Writer& out)
+      : file_(file), algName_(algName), viewName_(viewName), t_(t), out_(out) {}
+
+  void Run() {
+    while (pos_ < t_.size()) {
+      std::size_t hash = std::min(t_.find('#', pos_), t_.size());
+      out_.OutT(t_.substr(pos_, hash - pos_));
+      pos_ = hash;
+      if (pos_ == t_.size()) break;
+      std::optional<Found> d = Classify(t_, pos_);
+      if (!d) {
+        out_.Out('#');
+        ++pos_;
+        continue;
+      }
+      Execute(d->kind, d->end);
+    }
+    out_.Flush();
+  }
+
+  // The text generated before a template fault.
+  void FlushAfterFault() {
+    try {
+      out_.Flush();
+    } catch (const Stop&) {
+      // The fault is what the run reports.
+    }
+  }
+
+ private:
+  using Filter = std::optional<EventStyle>;
+
+  [[noreturn]] static void BadTemplate() { throw Stop{Result::BadTemplate}; }
+
+  void Execute(Kind kind, std::size_t q) {
+    pos_ = q;
+    switch (kind) {
+      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
+      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, q);
+      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, q);
+      case Kind::Open: return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
+      case Kind::Close: return EndPass();
+      case Kind::Separator: return Separate(q);
+      default: return Substitute(kind);
+    }
+  }
+
+  const Event* NextEvent(const Event* e, Filter filter) const {
+    const Event* end = file_.events.data() + file_.events.size();
+    for (; e != end; ++e) {
+      if (!filter || e->style == *filter) return e;
+    }
+    return nullptr;
+  }
+
+  void StartLoop(Filter filter, std::size_t q) {
+    if (event_) BadTemplate();  // an argument loop is open only inside an event loop
+    event_ = NextEvent(file_.events.data(), filter);
+    if (!event_) {
+      pos_ = SkipLoop(t_, q);
+      return;
+    }
+    filter_ = filter;
+    eventBodyStart_ = q;
+  }
+
+  void StartArgLoop(std::size_t q) {
+    if (argLoopOpen_) BadTemplate();  // a third level of nesting
+    if (event_->args.empty()) {
+      pos_ = SkipLoop(t_, q);
+      return;
+    }
+    argLoopOpen_ = true;
+    argBodyStart_ = q;
+    arg_ = event_->args.data();
+    argEnd_ = arg_ + event_->args.size();
+  }
+
+  void EndPass() {
+    if (argLoopOpen_) {
+      if (++arg_ == argEnd_) {
+        arg_ = nullptr;
+        argLoopOpen_ = false;
+      } else {
+        pos_ = argBodyStart_;
+      }
+    } else if (event_) {
+      event_ = NextEvent(event_ + 1, filter_);
+      if (event_) pos_ = eventBodyStart_;
+    } else {
+      BadTemplate();
+    }
+  }
+
+  // Between arguments the separator text is written; on the last one the
+  // rest of the pass is skipped. The current argument stays as it is.
+  void Separate(std::size_t q) {
+    if (arg_ && arg_ + 1 != argEnd_) return;
+    pos_ = SkipLoop(t_, q);
+    argLoopOpen_ = false;
+  }
+
+  const Event& CurrentEvent() const {
+    if (!event_) BadTemplate();
+    return *event_;
+  }
+
+  const EventArg& CurrentArg() const {
+    if (!arg_) BadTemplate();
+    return *arg_;
+  }
+
+  void Substitute(Kind kind) {
+    switch (kind) {
+      case Kind::AlgName: return out_.OutT(algName_);
+      case Kind::ViewName: return out_.OutT(viewName_.value_or(""));
+      case Kind::Imports: return GenImports();
+      case Kind::Event: return out_.OutT(CurrentEvent().name);
+      case Kind::EventStyle: return out_.OutT(StyleName(CurrentEvent().style));
+      case Kind::ArgStr: return GenArgs(CurrentEvent().args);
+      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
+      case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
+      case Kind::ArgStrSemi: return GenFramedArgs(CurrentEvent().args, "", "; ");
+      case Kind::ArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, ", ");
+      case Kind::CommaArgTypes: return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
+      case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
+      case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
+      case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
+      case Kind::ArgName: return out_.OutT(CurrentArg().name);
+      case Kind::ArgType: return out_.OutT(*CurrentArg().type);
+      case Kind::ArgFmt: return out_.OutT(*CurrentArg().printProc);
+      case Kind::EventPrio: return out_.Out(CurrentEvent().priority);
+      case Kind::AlgData: return out_.OutT(file_.algData.value_or(""));
+      case Kind::ArgMode: return out_.OutT(ModeText(CurrentArg().mode));
+      default: return;
+    }
+  }
+
+  void GenImports() {
+    for (const std::string& name : file_.imports) {
+      out_.Out('$');
+      out_.OutT(name);
+      out_.Out('\n');
+    }
+    out_.Out('!');
+  }
+
+  // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
+  void GenArgs(const std::vector<EventArg>& args) {
+    out_.Out(' ');
+    bool continuing = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const EventArg& a = args[i];
+      if (!continuing) out_.OutT(ModeText(a.mode));
+      out_.OutT(a.name);
+      bool hasNext = i + 1 < args.size();
+      continuing = hasNext && SameGroup(a, args[i + 1]);
+      if (continuing) {
+        out_.OutT(", ");
+      } else {
+        out_.OutT(": ");
+        out_.OutT(*a.type);
+        if (hasNext) out_.OutT("; ");
+      }
+    }
+  }
+
+  void GenNonNullArgs(const std::vector<EventArg>& args) {
+    if (args.empty()) return out_.OutT("dummy : INTEGER");
+    GenArgs(args);
+  }
+
+  // The argument string between before and after; nothing without arguments.
+  void GenFramedArgs(const std::vector<EventArg>& args, std::string_view before,
+                     std::string_view after) {
+    if (args.empty()) return;
+    out_.OutT(before);
+    GenArgs(args);
+    out_.OutT(after);
+  }
+
+  static std::string_view TypeOf(const EventArg& a) { return *a.type; }
+  static std::string_view NameOf(const EventArg& a) { return a.name; }
+
+  // One text per argument, joined by separator; nothing without arguments.
+  void GenEach(const std::vector<EventArg>& args, std::string_view before,
+               std::string_view (*text)(const EventArg&), std::string_view separator) {
+    if (args.empty()) return;
+    out_.OutT(before);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (i > 0) out_.OutT(separator);
+      out_.OutT(text(args[i]));
+    }
+  }
+
+  const EventFile& file_;
+  std::string_view algName_;
+  std::optional<std::string_view> viewName_;
+  std::string_view t_;
+  Output out_;
+
+  std::size_t pos_ = 0;
+  Filter filter_;
+  std::size_t eventBodyStart_ = 0;
+  const Event* event_ = nullptr;  // present exactly while an event loop is open
+  bool argLoopOpen_ = false;
+  std::size_t argBodyStart_ = 0;
+  const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
+  const EventArg* argEnd_ = nullptr;
+};
+
+}  // namespace
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, std::string_view templateText,
+                Writer& out) {
+  Expander expander(file, algName, viewName, templateText, out);
+  try {
+    expander.Run();
+  } catch (const Stop& stop) {
+    if (stop.result == Result::BadTemplate) expander.FlushAfterFault();
+    return stop.result;
+  }
+  return Result::Done;
+}
+
+}  // namespace tessel::Template

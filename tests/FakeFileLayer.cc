@@ -1,0 +1,113 @@
+#include "FakeFileLayer.h"
+
+#include <algorithm>
+
+namespace tessel {
+namespace {
+
+class FakeReader final : public Reader {
+ public:
+  FakeReader(FakeFileSystem& fs, std::string path, std::string content)
+      : fs_(fs), path_(std::move(path)), content_(std::move(content)) {}
+
+  IoStatus Close() override {
+    fs_.log.push_back("close " + path_);
+    return Report(fs_.FaultOf(fs_.closeFaults, path_));
+  }
+
+ protected:
+  IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
+    std::size_t end = std::min(content_.size(), offset_ + std::min(capacity, fs_.readChunk));
+    const FakeFileSystem::Fault* fault = fs_.FaultOf(fs_.readFaults, path_);
+    if (fault && fault->at <= end) {
+      if (fault->at == offset_) return Report(fault);
+      end = fault->at;
+    }
+    got = end - offset_;
+    std::copy(content_.begin() + offset_, content_.begin() + end, buf);
+    offset_ = end;
+    return got == 0 ? IoStatus::End : IoStatus::Ok;
+  }
+
+ private:
+  IoStatus Report(const FakeFileSystem::Fault* fault) {
+    if (!fault) return IoStatus::Ok;
+    errors_ = fault->errors;
+    return fault->status;
+  }
+
+  FakeFileSystem& fs_;
+  std::string path_;
+  std::string content_;
+  std::size_t offset_ = 0;
+};
+
+class FakeWriter final : public Writer {
+ public:
+  FakeWriter(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+
+  IoStatus Write(std::string_view text) override {
+    std::string& file = fs_.files[path_];
+    const FakeFileSystem::Fault* fault = fs_.FaultOf(fs_.writeFaults, path_);
+    if (fault && file.size() + text.size() > fault->at) {
+      file.append(text.substr(0, fault->at - std::min(fault->at, file.size())));
+      return fault->status;
+    }
+    file.append(text);
+    return IoStatus::Ok;
+  }
+
+  IoStatus Close() override {
+    fs_.log.push_back("close " + path_);
+    const FakeFileSystem::Fault* fault = fs_.FaultOf(fs_.closeFaults, path_);
+    return fault ? fault->status : IoStatus::Ok;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string path_;
+};
+
+}  // namespace
+
+const FakeFileSystem::Fault* FakeFileSystem::FaultOf(const std::map<std::string, Fault>& faults,
+                                                     const std::string& path) const {
+  auto it = faults.find(path);
+  return it == faults.end() ? nullptr : &it->second;
+}
+
+std::unique_ptr<Reader> FakeFileSystem::OpenRead(const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end() || unopenable.count(path)) return nullptr;
+  log.push_back("read " + path);
+  return std::make_unique<FakeReader>(*this, path, it->second);
+}
+
+std::unique_ptr<Writer> FakeFileSystem::OpenWrite(const std::string& path) {
+  if (unopenable.count(path)) return nullptr;
+  log.push_back("write " + path);
+  files[path].clear();
+  return std::make_unique<FakeWriter>(*this, path);
+}
+
+std::unique_ptr<Reader> ReaderOf(std::string text) {
+  class TextReader final : public Reader {
+   public:
+    explicit TextReader(std::string text) : text_(std::move(text)) {}
+    IoStatus Close() override { return IoStatus::Ok; }
+
+   protected:
+    IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
+      got = text_.copy(buf, capacity, offset_);
+      offset_ += got;
+      return got == 0 ? IoStatus::End : IoStatus::Ok;
+    }
+
+   private:
+    std::string text_;
+    std::size_t offset_ = 0;
+  };
+  return std::make_unique<TextReader>(std::move(text));
+}
+
+}  // namespace tessel

@@ -1,0 +1,41 @@
+// An in-memory file system for tests, whose files fail or are interrupted on demand.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FileLayer.h"
+
+namespace tessel {
+
+class FakeFileSystem final : public FileSystem {
+ public:
+  // What a file does when a read or write reaches byte offset `at`, or when it is closed.
+  struct Fault {
+    IoStatus status = IoStatus::Failed;
+    std::vector<std::string> errors;
+    std::size_t at = 0;
+  };
+
+  std::map<std::string, std::string> files;
+  std::set<std::string> unopenable;
+  std::map<std::string, Fault> readFaults;
+  std::map<std::string, Fault> writeFaults;
+  std::map<std::string, Fault> closeFaults;
+  std::size_t readChunk = 4096;  // the most one fill hands over
+  // "read X", "write X", "close X": opens and closes in the order they happened.
+  std::vector<std::string> log;
+
+  std::unique_ptr<Reader> OpenRead(const std::string& path) override;
+  std::unique_ptr<Writer> OpenWrite(const std::string& path) override;
+
+  const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;
+};
+
+// A reader over a text, for tests of the event-file reader.
+std::unique_ptr<Reader> ReaderOf(std::string text);
+
+}  // namespace tessel
