@@ -1,1 +1,388 @@
+#include "EventFile.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "FakeFileLayer.h"
+
+namespace tessel {
+namespace {
+
+// A record holding something in every field, so a test sees whether Parse clears it.
+EventFile JunkFilled() {
+  EventFile file;
+  file.imports = {"Junk"};
+  file.algData = "junk";
+  file.events.push_back({'9', "Junk", {}, EventStyle::FeedbackEvent});
+  return file;
+}
+
+struct Outcome {
+  std::optional<std::string> error;
+  EventFile file;
+};
+
+Outcome ParseText(std::string text) {
+  std::unique_ptr<Reader> reader = ReaderOf(std::move(text));
+  Outcome outcome{std::nullopt, JunkFilled()};
+  outcome.error = EventFile::Parse(*reader, outcome.file);
+  return outcome;
+}
+
+std::string ErrorOf(std::string text) {
+  return ParseText(std::move(text)).error.value_or("<parsed without error>");
+}
+
+std::string Show(const SharedText& text) {
+  return text ? *text : "<null>";
+}
+
+// One line per part of the record: imports, ALGDATA text, then one per event.
+std::string Describe(const EventFile& file) {
+  std::vector<std::string> lines;
+  if (!file.imports.empty()) {
+    std::string line = "IMPORT";
+    for (const std::string& name : file.imports) line += " " + name;
+    lines.push_back(line);
+  }
+  if (file.algData) lines.push_back("ALGDATA<" + *file.algData + ">");
+  for (const EventFile::Event& event : file.events) {
+    std::string line =
+        std::string(StyleName(event.style)) + "[" + event.priority + "] " + event.name + "(";
+    for (std::size_t i = 0; i < event.args.size(); ++i) {
+      const EventFile::EventArg& arg = event.args[i];
+      if (i > 0) line += "; ";
+      if (arg.mode == ArgMode::Readonly) line += "READONLY ";
+      line += arg.name + ": " + Show(arg.type) + " [" + Show(arg.printProc) + "]";
+    }
+    lines.push_back(line + ")");
+  }
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string DescribeParsed(std::string text) {
+  Outcome outcome = ParseText(std::move(text));
+  if (outcome.error) return "error: " + *outcome.error;
+  return Describe(outcome.file);
+}
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+void ExpectErrors(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(ErrorOf(c.input), c.expected);
+  }
+}
+
+TEST(EventFileParse, CompleteExampleGivesExactModel) {
+  Outcome outcome = ParseText(
+      "(* events of a sorting algorithm *)\n"
+      "IMPORT Point, Sort.Data;\n"
+      "ALGDATA\n"
+      "  n: INTEGER;\n"
+      "\n"
+      "OUTPUT [5] Swap (i, j: CARDINAL);\n"
+      "PROCEDURE Mark (READONLY p: Point.T [Point.Format]; label: TEXT);\n"
+      "UPDATE Reset;\n"
+      "FEEDBACK Pick (x, y: REAL [ ]);\n");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  EXPECT_EQ(Describe(outcome.file),
+            "IMPORT Point Sort.Data\n"
+            "ALGDATA<  n: INTEGER;\n\n>\n"
+            "OutputEvent[5] Swap(i: CARDINAL [Fmt.Int]; j: CARDINAL [Fmt.Int])\n"
+            "OutputEvent[1] Mark(READONLY p: Point.T [Point.Format]; label: TEXT "
+            "[TextConv.Encode])\n"
+            "UpdateEvent[1] Reset()\n"
+            "FeedbackEvent[1] Pick(x: REAL []; y: REAL [])");
+  ASSERT_EQ(outcome.file.events.size(), 4u);
+  for (std::size_t e : {0u, 3u}) {
+    const std::vector<EventFile::EventArg>& args = outcome.file.events[e].args;
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0].type, args[1].type);
+    EXPECT_EQ(args[0].printProc, args[1].printProc);
+  }
+}
+
+TEST(EventFileParse, AcceptedInputs) {
+  const std::string longest(256, 'x');
+  const std::vector<Case> cases = {
+      {"", ""},
+      {" \t\r\n(* only (* nested *) comments *)\n(**)", ""},
+      {"IMPORT ;", ""},
+      {"IMPORT A, B, ;", "IMPORT A B"},
+      {"IMPORT A; IMPORT A;", "IMPORT A A"},
+      {"ALGDATA", "ALGDATA<>"},
+      {"OUTPUT Foo;", "OutputEvent[1] Foo()"},
+      {"OUTPUT Foo();", "OutputEvent[1] Foo()"},
+      {"PROCEDURE Foo;", "OutputEvent[1] Foo()"},
+      {"UPDATE Foo; FEEDBACK Bar;", "UpdateEvent[1] Foo()\nFeedbackEvent[1] Bar()"},
+      {"OUTPUT [7] Foo;", "OutputEvent[7] Foo()"},
+      {"OUTPUT [ 0 ] Foo;", "OutputEvent[0] Foo()"},
+      {"OUTPUT(*a*)Foo(*b*)(*c*);", "OutputEvent[1] Foo()"},
+      {"OUTPUT\tFoo\r;", "OutputEvent[1] Foo()"},
+      {"OUTPUT Foo(a, : INTEGER);", "OutputEvent[1] Foo(a: INTEGER [Fmt.Int])"},
+      {"OUTPUT Foo(a: INTEGER;);", "OutputEvent[1] Foo(a: INTEGER [Fmt.Int])"},
+      {"OUTPUT Foo(a: Point [ ]);", "OutputEvent[1] Foo(a: Point [])"},
+      {"OUTPUT Foo(a: INTEGER [Fmt.Pad]);", "OutputEvent[1] Foo(a: INTEGER [Fmt.Pad])"},
+      {"OUTPUT Foo(VALUE a: INTEGER; READONLY b, c: T [P]; d: T [P]);",
+       "OutputEvent[1] Foo(a: INTEGER [Fmt.Int]; READONLY b: T [P]; READONLY c: T [P]; d: T [P])"},
+      {"OUTPUT F(a: BOOLEAN; b: REAL; c: LONGREAL; d: EXTENDED; e: Text.T; f: TEXT; g: CARDINAL);",
+       "OutputEvent[1] F(a: BOOLEAN [ParloFmt.Bool]; b: REAL [ParloFmt.Real]; "
+       "c: LONGREAL [Fmt.LongReal]; d: EXTENDED [Fmt.Extended]; e: Text.T [TextConv.Encode]; "
+       "f: TEXT [TextConv.Encode]; g: CARDINAL [Fmt.Int])"},
+      // Keywords are whole, case-sensitive words.
+      {"OUTPUT output(OUTPUTS, Output, procedure: INTEGER);",
+       "OutputEvent[1] output(OUTPUTS: INTEGER [Fmt.Int]; Output: INTEGER [Fmt.Int]; "
+       "procedure: INTEGER [Fmt.Int])"},
+      {"UPDATE Foo.Bar_2(R2: Text.T);", "UpdateEvent[1] Foo.Bar_2(R2: Text.T [TextConv.Encode])"},
+      {"OUTPUT " + longest + ";", "OutputEvent[1] " + longest + "()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(DescribeParsed(c.input), c.expected);
+  }
+}
+
+TEST(EventFileParse, SyntaxErrors) {
+  ExpectErrors({
+      {"IMPORT A B;",
+       "line 1: syntax error, expected ',' or ';' in IMPORT list, but found <identifier> = \"B\""},
+      {"OUTPUT A; IMPORT B;",
+       "line 1: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found IMPORT"},
+      {"foo",
+       "line 1: syntax error, expected IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, "
+       "but found <identifier> = \"foo\""},
+      {"OUTPUT [12] Foo;", "line 1: syntax error, expected closing ']', but found <digit> = \"2\""},
+      {"OUTPUT [] Foo;", "line 1: syntax error, expected event priority [0..9], but found ']'"},
+      {"OUTPUT Foo(;);", "line 1: syntax error, expected argument name, but found ';'"},
+      {"OUTPUT Foo(VALUE);", "line 1: syntax error, expected argument name, but found ')'"},
+      {"OUTPUT Foo(a: Point);",
+       "line 1: syntax error, expected print procedure for type Point, but found ')'"},
+      {"OUTPUT Foo(a: integer);",
+       "line 1: syntax error, expected print procedure for type integer, but found ')'"},
+      {"OUTPUT Foo(a: REF INTEGER);",
+       "line 1: syntax error, expected print procedure for type REF, but found <identifier> = "
+       "\"INTEGER\""},
+      {"OUTPUT Foo\n", "line 2: syntax error, expected ';', but found <EOF>"},
+      // The remaining expected texts, and keywords where a name is wanted.
+      {"OUTPUT [3];", "line 1: syntax error, expected event name, but found ';'"},
+      {"OUTPUT PROCEDURE;", "line 1: syntax error, expected event name, but found PROCEDURE"},
+      {"OUTPUT [2D] Foo;",
+       "line 1: syntax error, expected closing ']', but found <identifier> = \"D\""},
+      {"OUTPUT Foo(a b: T);",
+       "line 1: syntax error, expected ':' type name, but found <identifier> = \"b\""},
+      {"OUTPUT Foo(a: ;);", "line 1: syntax error, expected type name, but found ';'"},
+      {"OUTPUT Foo(a: VALUE);", "line 1: syntax error, expected type name, but found VALUE"},
+      {"OUTPUT Foo(a: T [P Q]);",
+       "line 1: syntax error, expected closing ']', but found <identifier> = \"Q\""},
+      {"OUTPUT Foo(a: INTEGER,);", "line 1: syntax error, expected ';' or ')', but found ','"},
+      {"OUTPUT Foo(a: INTEGER) X;",
+       "line 1: syntax error, expected ';', but found <identifier> = \"X\""},
+      {"OUTPUT Foo(VALUE READONLY a: T);",
+       "line 1: syntax error, expected argument name, but found READONLY"},
+      {"OUTPUT Foo( VALUE );", "line 1: syntax error, expected argument name, but found ')'"},
+      {"IMPORT VALUE;",
+       "line 1: syntax error, expected ',' or ';' in IMPORT list, but found VALUE"},
+      {"output Foo;",
+       "line 1: syntax error, expected IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, "
+       "but found <identifier> = \"output\""},
+      {"ALGDATA\nx\n\nALGDATA\n",
+       "line 4: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found ALGDATA"},
+      {"ALGDATA\n\nIMPORT A;",
+       "line 3: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found IMPORT"},
+  });
+}
+
+TEST(EventFileParse, LexicalErrors) {
+  ExpectErrors({
+      {"$", "line 1: illegal character: 8_44"},
+      {".x", "line 1: illegal character: 8_56"},
+      {"OUTPUT \xE9;", "line 1: illegal character: 8_351"},
+      {"OUTPUT\fFoo;", "line 1: illegal character: 8_14"},
+      {"OUTPUT Foo( *", "line 1: illegal character: 8_52"},
+      {"_x", "line 1: illegal character: 8_137"},
+      {"OUTPUT Foo\x01;", "line 1: illegal character: 8_1"},
+      {"OUTPUT Foo(a: T [\"P\"]);", "line 1: illegal character: 8_42"},
+      {"OUTPUT " + std::string(257, 'x') + ";", "line 1: identifier too long"},
+      {"(*)", "line 1: EOF encountered in comment"},
+      {"(*(*)*)", "line 1: EOF encountered in comment"},
+      {"(* a *) *)", "line 1: illegal character: 8_52"},
+  });
+}
+
+// Each input is also tried with CR LF line ends, which must number lines alike.
+TEST(EventFileParse, LineNumbers) {
+  const std::vector<Case> cases = {
+      {"OUTPUT Foo\n", "line 2: syntax error, expected ';', but found <EOF>"},
+      {"OUTPUT A;\n(* one\ntwo\nthree *)\nfoo",
+       "line 5: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found "
+       "<identifier> = \"foo\""},
+      {"IMPORT A;\n\nOUTPUT [x] Foo;",
+       "line 3: syntax error, expected event priority [0..9], but found <identifier> = \"x\""},
+      {"OUTPUT Foo(\n  a:\n  Point\n);",
+       "line 4: syntax error, expected print procedure for type Point, but found ')'"},
+      {"OUTPUT A;\n\n\n\n\n\nOUTPUT B", "line 7: syntax error, expected ';', but found <EOF>"},
+      {"OUTPUT A;\n(* a\n(* b *)\n\n", "line 2: EOF encountered in comment"},
+      {"\n\nOUTPUT\n" + std::string(257, 'x'), "line 4: identifier too long"},
+      {"\n\n$", "line 3: illegal character: 8_44"},
+      {"ALGDATA\na\nb\n\nOUTPUT Foo", "line 5: syntax error, expected ';', but found <EOF>"},
+      {"ALGDATA\n\n\nfoo",
+       "line 4: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found "
+       "<identifier> = \"foo\""},
+  };
+  for (const Case& c : cases) {
+    std::string crlf;
+    for (char ch : c.input) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string& input : {c.input, crlf}) {
+      SCOPED_TRACE(testing::PrintToString(input));
+      EXPECT_EQ(ErrorOf(input), c.expected);
+    }
+  }
+}
+
+TEST(EventFileParse, AlgDataCapture) {
+  const std::vector<Case> cases = {
+      {"ALGDATA\n  n: INTEGER;\n\nOUTPUT A;", "ALGDATA<  n: INTEGER;\n\n>\nOutputEvent[1] A()"},
+      {"ALGDATA\n\n", "ALGDATA<\n>"},
+      {"ALGDATA", "ALGDATA<>"},
+      {"ALGDATA n: INTEGER;\n\n", "ALGDATA<n: INTEGER;\n\n>"},
+      {"ALGDATA \t\r\n  x;\r\n\r\nOUTPUT A;", "ALGDATA<  x;\r\n\r\n>\nOutputEvent[1] A()"},
+      {"ALGDATA\n  c := $5; (* not a comment\n\nOUTPUT A;",
+       "ALGDATA<  c := $5; (* not a comment\n\n>\nOutputEvent[1] A()"},
+      {"ALGDATA\nx\n \t \nOUTPUT A;", "ALGDATA<x\n \t \n>\nOutputEvent[1] A()"},
+      {"ALGDATA\nx: T;", "ALGDATA<x: T;>"},
+      {std::string("ALGDATA\nx\0$\n\n", 13), "ALGDATA<x>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(DescribeParsed(c.input), c.expected);
+  }
+}
+
+TEST(EventFileParse, GroupsShareTypeAndPrintProcObjects) {
+  Outcome outcome = ParseText(
+      "OUTPUT Foo(a, b: INTEGER; c: INTEGER; d: CARDINAL; e: TEXT; f: Text.T;"
+      " g, h: Point [Point.Fmt]; i, j: Point [ ]);");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  ASSERT_EQ(outcome.file.events.size(), 1u);
+  const std::vector<EventFile::EventArg>& args = outcome.file.events[0].args;
+  ASSERT_EQ(args.size(), 10u);
+  const auto& [a, b, c, d, e, f, g, h, i, j] = std::tie(
+      args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8], args[9]);
+  EXPECT_EQ(a.type, b.type);
+  EXPECT_EQ(a.printProc, b.printProc);
+  EXPECT_NE(a.type, c.type);
+  EXPECT_EQ(*a.type, *c.type);
+  EXPECT_EQ(a.printProc, c.printProc);
+  EXPECT_EQ(a.printProc, d.printProc);
+  EXPECT_EQ(e.printProc, f.printProc);
+  EXPECT_EQ(g.type, h.type);
+  EXPECT_EQ(g.printProc, h.printProc);
+  EXPECT_EQ(*g.printProc, "Point.Fmt");
+  EXPECT_EQ(i.type, j.type);
+  EXPECT_EQ(i.printProc, j.printProc);
+  ASSERT_NE(i.printProc, nullptr);
+  EXPECT_EQ(*i.printProc, "");
+
+  // The default print procedures are the same objects in every parse.
+  Outcome again = ParseText("OUTPUT Bar(x: CARDINAL);");
+  ASSERT_EQ(again.error, std::nullopt);
+  EXPECT_EQ(again.file.events.at(0).args.at(0).printProc, a.printProc);
+}
+
+TEST(EventFileParse, NulByte) {
+  // Where a token begins, a NUL is the end of input: nothing after it is read.
+  FakeFileSystem fs;
+  fs.files["nul.evt"] = std::string("OUTPUT A;\0junk", 14);
+  fs.files["space.evt"] = "OUTPUT A; junk";
+  for (const char* path : {"nul.evt", "space.evt"}) {
+    fs.readFaults[path] = {IoStatus::Failed, {"read past the end"}, 10};
+  }
+  std::unique_ptr<Reader> nul = fs.OpenRead("nul.evt");
+  EventFile file = JunkFilled();
+  EXPECT_EQ(EventFile::Parse(*nul, file), std::nullopt);
+  EXPECT_EQ(Describe(file), "OutputEvent[1] A()");
+  // The same file with a blank for the NUL does reach the fault.
+  std::unique_ptr<Reader> space = fs.OpenRead("space.evt");
+  EXPECT_EQ(EventFile::Parse(*space, file),
+            "line 1: problem reading event file: read past the end");
+  // Parse leaves closing to its caller.
+  EXPECT_EQ(fs.log, (std::vector<std::string>{"read nul.evt", "read space.evt"}));
+
+  ExpectErrors({
+      {std::string("(* a \0 *) OUTPUT A;", 19), "line 1: EOF encountered in comment"},
+      {std::string("OUTPUT Foo\0Bar;", 15), "line 1: syntax error, expected ';', but found <EOF>"},
+  });
+}
+
+struct FaultCase {
+  std::string input;
+  FakeFileSystem::Fault fault;
+  std::string expected;
+};
+
+TEST(EventFileParse, ReadFaults) {
+  const std::vector<FaultCase> cases = {
+      {"OUTPUT A;",
+       {IoStatus::Failed, {"A", "B"}, 0},
+       "line 0: problem reading event file: A  ***  B"},
+      {"OUTPUT A;", {IoStatus::Failed, {}, 0}, "line 0: problem reading event file"},
+      {"OUTPUT A;", {IoStatus::Interrupted, {}, 0}, "line 0: interrupted while reading event file"},
+      // At the "B" of line 2, while blanks after OUTPUT are skipped.
+      {"OUTPUT A;\nOUTPUT B;",
+       {IoStatus::Interrupted, {}, 17},
+       "line 2: interrupted while reading event file"},
+      // Blanks after the ";" of line 1 have advanced the count to 3: the ";" is reported.
+      {"OUTPUT A;\n\n\nOUTPUT B;",
+       {IoStatus::Failed, {"E"}, 11},
+       "line 1: problem reading event file: E"},
+      // In the ALGDATA text, two lines below the keyword on line 2.
+      {"\nALGDATA\na\nb\nc\n\n",
+       {IoStatus::Failed, {"E"}, 13},
+       "line 2: problem reading event file: E"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input) + " fault at " + std::to_string(c.fault.at));
+    FakeFileSystem fs;
+    fs.files["in.evt"] = c.input;
+    fs.readFaults["in.evt"] = c.fault;
+    std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
+    EventFile file;
+    EXPECT_EQ(EventFile::Parse(*reader, file).value_or("<parsed without error>"), c.expected);
+  }
+}
+
+TEST(EventFileParse, FailureLeavesRecordEmpty) {
+  const std::string parsedBefore = "IMPORT A;\nALGDATA\nx\n\nOUTPUT A(a: INTEGER);\n";
+  FakeFileSystem fs;
+  fs.files["read.evt"] = parsedBefore + "OUTPUT B;";
+  fs.readFaults["read.evt"] = {IoStatus::Failed, {"E"}, fs.files["read.evt"].size() - 2};
+  std::unique_ptr<Reader> faulty = fs.OpenRead("read.evt");
+  std::unique_ptr<Reader> syntax = ReaderOf(parsedBefore + "OUTPUT B(a: Point);");
+  const std::vector<std::pair<Reader*, std::string>> cases = {
+      {faulty.get(), "line 6: problem reading event file: E"},
+      {syntax.get(),
+       "line 6: syntax error, expected print procedure for type Point, but found ')'"},
+  };
+  for (const auto& [reader, expected] : cases) {
+    SCOPED_TRACE(expected);
+    EventFile file = JunkFilled();
+    EXPECT_EQ(EventFile::Parse(*reader, file), expected);
+    EXPECT_TRUE(file.imports.empty());
+    EXPECT_EQ(file.algData, std::nullopt);
+    EXPECT_TRUE(file.events.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tessel
