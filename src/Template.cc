@@ -1,8 +1,10 @@
 #include "Template.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +13,16 @@
 
 namespace tessel::Template {
 namespace {
+
+// Like string_view::find, but without a library call for the short texts that
+// names and markers are; long runs of template text still get the fast search.
+std::size_t Find(std::string_view text, char c, std::size_t from) {
+  if (text.size() - std::min(from, text.size()) > 32) return text.find(c, from);
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
 
 // Ends an expansion from any depth; Generate turns it into its result.
 struct Stop {
@@ -32,21 +44,38 @@ class Output {
     atLineStart_ = c == '\n';
   }
 
-  // The same as Out for each character, but copies whole runs where only the
-  // character after a line feed could start a collection.
+  // The same as Out for each character, but copies whole runs up to the next
+  // "$" that stands at the start of a line, the only place a collection starts.
   void OutT(std::string_view text) {
     while (!text.empty()) {
-      if (collecting_ || (atLineStart_ && text.front() == '$')) {
-        Out(text.front());
+      if (collecting_) {
+        Collect(text.front());
         text.remove_prefix(1);
         continue;
       }
-      std::size_t lineFeed = text.find('\n');
-      std::size_t run = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
-      Append(text.substr(0, run));
-      atLineStart_ = lineFeed != std::string_view::npos;
-      text.remove_prefix(run);
+      std::size_t start = CollectionStart(text);
+      std::string_view run = text.substr(0, start);
+      if (!run.empty()) {
+        Append(run);
+        atLineStart_ = run.back() == '\n';
+      }
+      if (start == std::string_view::npos) return;
+      StartCollecting();
+      text.remove_prefix(start + 1);
     }
+  }
+
+  // The same as OutT for a text without line feeds, such as a name of the
+  // event file: only its first character could start a collection.
+  void OutWord(std::string_view word) {
+    assert(word.find('\n') == std::string_view::npos);
+    if (word.empty()) return;
+    if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kBufferSize - count_) {
+      return OutT(word);
+    }
+    std::memcpy(buffer_ + count_, word.data(), word.size());
+    count_ += word.size();
+    atLineStart_ = false;
   }
 
   // Writes out what the buffer holds, whatever the mode.
@@ -70,6 +99,15 @@ class Output {
       count_ += n;
       run.remove_prefix(n);
     }
+  }
+
+  // The first "$" of text that would start a collection.
+  std::size_t CollectionStart(std::string_view text) const {
+    for (std::size_t d = Find(text, '$', 0); d != std::string_view::npos;
+         d = Find(text, '$', d + 1)) {
+      if (d == 0 ? atLineStart_ : text[d - 1] == '\n') return d;
+    }
+    return std::string_view::npos;
   }
 
   void StartCollecting() {
@@ -232,25 +270,6 @@ bool IsOpener(Kind kind) {
          kind == Kind::Open;
 }
 
-// Just after the "#}" that matches an opener whose body starts at r, or the
-// end of the template. Nothing skipped is examined beyond loop structure.
-std::size_t SkipLoop(std::string_view t, std::size_t r) {
-  std::size_t depth = 1;
-  while ((r = t.find('#', r)) != std::string_view::npos) {
-    std::optional<Found> d = Classify(t, r);
-    if (d && IsOpener(d->kind)) {
-      ++depth;
-      r = d->end;
-    } else if (d && d->kind == Kind::Close) {
-      if (--depth == 0) return d->end;
-      r = d->end;
-    } else {
-      ++r;
-    }
-  }
-  return t.size();
-}
-
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
 
@@ -276,7 +295,7 @@ class Expander {
       out_.OutT(t_.substr(pos_, hash - pos_));
       pos_ = hash;
       if (pos_ == t_.size()) break;
-      std::optional<Found> d = Classify(t_, pos_);
+      std::optional<Found> d = ClassifyAt(pos_);
       if (!d) {
         out_.Out('#');
         ++pos_;
@@ -304,14 +323,49 @@ class Expander {
   void Execute(Kind kind, std::size_t q) {
     pos_ = q;
     switch (kind) {
-      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
-      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, q);
-      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, q);
-      case Kind::Open: return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
-      case Kind::Close: return EndPass();
-      case Kind::Separator: return Separate(q);
-      default: return Substitute(kind);
+      case Kind::OpenOutput:
+        return StartLoop(EventStyle::OutputEvent, q);
+      case Kind::OpenUpdate:
+        return StartLoop(EventStyle::UpdateEvent, q);
+      case Kind::OpenFeedback:
+        return StartLoop(EventStyle::FeedbackEvent, q);
+      case Kind::Open:
+        return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
+      case Kind::Close:
+        return EndPass();
+      case Kind::Separator:
+        return Separate(q);
+      default:
+        return Substitute(kind);
     }
+  }
+
+  // A loop body is read once per pass, so what stands at each "#" in it is
+  // worked out on the first pass and remembered.
+  std::optional<Found> ClassifyAt(std::size_t p) {
+    if (!event_) return Classify(t_, p);
+    auto [it, added] = classified_.try_emplace(p);
+    if (added) it->second = Classify(t_, p);
+    return it->second;
+  }
+
+  // Just after the "#}" that matches an opener whose body starts at r, or the
+  // end of the template. Nothing skipped is examined beyond loop structure.
+  std::size_t SkipLoop(std::size_t r) {
+    std::size_t depth = 1;
+    while ((r = t_.find('#', r)) != std::string_view::npos) {
+      std::optional<Found> d = ClassifyAt(r);
+      if (d && IsOpener(d->kind)) {
+        ++depth;
+        r = d->end;
+      } else if (d && d->kind == Kind::Close) {
+        if (--depth == 0) return d->end;
+        r = d->end;
+      } else {
+        ++r;
+      }
+    }
+    return t_.size();
   }
 
   const Event* NextEvent(const Event* e, Filter filter) const {
@@ -326,7 +380,7 @@ class Expander {
     if (event_) BadTemplate();  // an argument loop is open only inside an event loop
     event_ = NextEvent(file_.events.data(), filter);
     if (!event_) {
-      pos_ = SkipLoop(t_, q);
+      pos_ = SkipLoop(q);
       return;
     }
     filter_ = filter;
@@ -336,7 +390,7 @@ class Expander {
   void StartArgLoop(std::size_t q) {
     if (argLoopOpen_) BadTemplate();  // a third level of nesting
     if (event_->args.empty()) {
-      pos_ = SkipLoop(t_, q);
+      pos_ = SkipLoop(q);
       return;
     }
     argLoopOpen_ = true;
@@ -365,7 +419,7 @@ class Expander {
   // rest of the pass is skipped. The current argument stays as it is.
   void Separate(std::size_t q) {
     if (arg_ && arg_ + 1 != argEnd_) return;
-    pos_ = SkipLoop(t_, q);
+    pos_ = SkipLoop(q);
     argLoopOpen_ = false;
   }
 
@@ -381,34 +435,55 @@ class Expander {
 
   void Substitute(Kind kind) {
     switch (kind) {
-      case Kind::AlgName: return out_.OutT(algName_);
-      case Kind::ViewName: return out_.OutT(viewName_.value_or(""));
-      case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.OutT(CurrentEvent().name);
-      case Kind::EventStyle: return out_.OutT(StyleName(CurrentEvent().style));
-      case Kind::ArgStr: return GenArgs(CurrentEvent().args);
-      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
-      case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
-      case Kind::ArgStrSemi: return GenFramedArgs(CurrentEvent().args, "", "; ");
-      case Kind::ArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, ", ");
-      case Kind::CommaArgTypes: return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
-      case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
-      case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
-      case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
-      case Kind::ArgName: return out_.OutT(CurrentArg().name);
-      case Kind::ArgType: return out_.OutT(*CurrentArg().type);
-      case Kind::ArgFmt: return out_.OutT(*CurrentArg().printProc);
-      case Kind::EventPrio: return out_.Out(CurrentEvent().priority);
-      case Kind::AlgData: return out_.OutT(file_.algData.value_or(""));
-      case Kind::ArgMode: return out_.OutT(ModeText(CurrentArg().mode));
-      default: return;
+      case Kind::AlgName:
+        return out_.OutT(algName_);
+      case Kind::ViewName:
+        return out_.OutT(viewName_.value_or(""));
+      case Kind::Imports:
+        return GenImports();
+      case Kind::Event:
+        return out_.OutWord(CurrentEvent().name);
+      case Kind::EventStyle:
+        return out_.OutWord(StyleName(CurrentEvent().style));
+      case Kind::ArgStr:
+        return GenArgs(CurrentEvent().args);
+      case Kind::NonNullArgStr:
+        return GenNonNullArgs(CurrentEvent().args);
+      case Kind::SemiArgStr:
+        return GenFramedArgs(CurrentEvent().args, "; ", "");
+      case Kind::ArgStrSemi:
+        return GenFramedArgs(CurrentEvent().args, "", "; ");
+      case Kind::ArgTypes:
+        return GenEach(CurrentEvent().args, "", TypeOf, ", ");
+      case Kind::CommaArgTypes:
+        return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
+      case Kind::SpacedArgTypes:
+        return GenEach(CurrentEvent().args, "", TypeOf, " ");
+      case Kind::ArgNames:
+        return GenEach(CurrentEvent().args, "", NameOf, ", ");
+      case Kind::CommaArgNames:
+        return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
+      case Kind::ArgName:
+        return out_.OutWord(CurrentArg().name);
+      case Kind::ArgType:
+        return out_.OutWord(*CurrentArg().type);
+      case Kind::ArgFmt:
+        return out_.OutWord(*CurrentArg().printProc);
+      case Kind::EventPrio:
+        return out_.Out(CurrentEvent().priority);
+      case Kind::AlgData:
+        return out_.OutT(file_.algData.value_or(""));
+      case Kind::ArgMode:
+        return out_.OutWord(ModeText(CurrentArg().mode));
+      default:
+        return;
     }
   }
 
   void GenImports() {
     for (const std::string& name : file_.imports) {
       out_.Out('$');
-      out_.OutT(name);
+      out_.OutWord(name);
       out_.Out('\n');
     }
     out_.Out('!');
@@ -420,22 +495,22 @@ class Expander {
     bool continuing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
-      if (!continuing) out_.OutT(ModeText(a.mode));
-      out_.OutT(a.name);
+      if (!continuing) out_.OutWord(ModeText(a.mode));
+      out_.OutWord(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
       if (continuing) {
-        out_.OutT(", ");
+        out_.OutWord(", ");
       } else {
-        out_.OutT(": ");
-        out_.OutT(*a.type);
-        if (hasNext) out_.OutT("; ");
+        out_.OutWord(": ");
+        out_.OutWord(*a.type);
+        if (hasNext) out_.OutWord("; ");
       }
     }
   }
 
   void GenNonNullArgs(const std::vector<EventArg>& args) {
-    if (args.empty()) return out_.OutT("dummy : INTEGER");
+    if (args.empty()) return out_.OutWord("dummy : INTEGER");
     GenArgs(args);
   }
 
@@ -443,9 +518,9 @@ class Expander {
   void GenFramedArgs(const std::vector<EventArg>& args, std::string_view before,
                      std::string_view after) {
     if (args.empty()) return;
-    out_.OutT(before);
+    out_.OutWord(before);
     GenArgs(args);
-    out_.OutT(after);
+    out_.OutWord(after);
   }
 
   static std::string_view TypeOf(const EventArg& a) { return *a.type; }
@@ -455,10 +530,10 @@ class Expander {
   void GenEach(const std::vector<EventArg>& args, std::string_view before,
                std::string_view (*text)(const EventArg&), std::string_view separator) {
     if (args.empty()) return;
-    out_.OutT(before);
+    out_.OutWord(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i > 0) out_.OutT(separator);
-      out_.OutT(text(args[i]));
+      if (i > 0) out_.OutWord(separator);
+      out_.OutWord(text(args[i]));
     }
   }
 
@@ -469,6 +544,7 @@ class Expander {
   Output out_;
 
   std::size_t pos_ = 0;
+  std::unordered_map<std::size_t, std::optional<Found>> classified_;
   Filter filter_;
   std::size_t eventBodyStart_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
