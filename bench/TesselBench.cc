@@ -1,0 +1,234 @@
+// Throughput of the event-file reader and the template expander, in memory.
+//
+// Inputs: examples/Sort.evt and generated files of 100, 1000 and 10000
+// events. Templates: the default work list, read from --templates=DIR, else
+// from $TESSEL_BENCH_TEMPLATES, else from src/templates when it holds every
+// template of the work list, else from bench/templates.
+//
+// Parse counts input bytes; the Generate benchmarks count output bytes,
+// written to a writer that only counts them.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EventFile.h"
+#include "EventGen.h"
+#include "InMemory.h"
+#include "Template.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::EventFile;
+using tessel::bench::CountingWriter;
+using tessel::bench::TextReader;
+
+constexpr std::string_view kWorkList[] = {
+    "AlgClass.i3",
+    "AlgClass.m3",
+    "ViewClass.i3",
+    "ViewClass.m3",
+    "IE.i3",
+    "IE.m3",
+    "DataView.i3",
+    "DataView.m3",
+    "TranscriptView.i3",
+    "TranscriptView.m3",
+    "TranscriptView.lay",
+    "EventData.lay",
+};
+
+constexpr int kGeneratedSizes[] = {100, 1000, 10000};
+constexpr std::uint64_t kSeed = 1;
+
+struct NamedText {
+  std::string name;
+  std::string text;
+};
+
+// One event file: its text, and its model for the expander.
+struct Input {
+  std::string label;
+  std::string algName;
+  std::string text;
+  EventFile file;
+};
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "tessel_bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Die("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A template set is usable when it has every template of the work list.
+bool HoldsWorkList(const fs::path& dir) {
+  for (std::string_view name : kWorkList) {
+    if (!fs::is_regular_file(dir / name)) return false;
+  }
+  return true;
+}
+
+fs::path DefaultTemplateDir() {
+  fs::path source(TESSEL_SOURCE_DIR);
+  if (HoldsWorkList(source / "src" / "templates")) return source / "src" / "templates";
+  return source / "bench" / "templates";
+}
+
+// Takes --templates=DIR out of argv, so that the library sees only its flags.
+fs::path TemplateDir(int& argc, char** argv) {
+  constexpr std::string_view kFlag = "--templates=";
+  std::optional<fs::path> dir;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with(kFlag)) {
+      dir = fs::path(arg.substr(kFlag.size()));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (dir) return *dir;
+  if (const char* env = std::getenv("TESSEL_BENCH_TEMPLATES"); env && *env) return env;
+  return DefaultTemplateDir();
+}
+
+std::vector<NamedText> LoadTemplates(const fs::path& dir) {
+  std::vector<NamedText> templates;
+  for (std::string_view name : kWorkList) {
+    templates.push_back({std::string(name), ReadFile(dir / name)});
+  }
+  return templates;
+}
+
+Input MakeInput(std::string label, std::string algName, std::string text) {
+  Input input{std::move(label), std::move(algName), std::move(text), {}};
+  TextReader reader(input.text);
+  if (std::optional<std::string> message = EventFile::Parse(reader, input.file)) {
+    Die(input.label + " does not parse: " + *message);
+  }
+  return input;
+}
+
+std::vector<Input> LoadInputs() {
+  std::vector<Input> inputs;
+  fs::path sort = fs::path(TESSEL_SOURCE_DIR) / "examples" / "Sort.evt";
+  inputs.push_back(MakeInput("Sort", "Sort", ReadFile(sort)));
+  for (int events : kGeneratedSizes) {
+    inputs.push_back(MakeInput("gen" + std::to_string(events), "Large",
+                               tessel::bench::GenerateEventFile(events, kSeed)));
+  }
+  return inputs;
+}
+
+void BM_Parse(benchmark::State& state, const Input* input) {
+  for (auto _ : state) {
+    TextReader reader(input->text);
+    EventFile file;
+    std::optional<std::string> message = EventFile::Parse(reader, file);
+    if (message) {
+      state.SkipWithError(message->c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(file.events.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->text.size()));
+}
+
+// The output bytes of expanding every template once, or nothing on a fault.
+std::optional<std::size_t> GenerateAll(const EventFile& file, const std::string& algName,
+                                       const std::vector<const NamedText*>& templates) {
+  std::size_t bytes = 0;
+  for (const NamedText* t : templates) {
+    CountingWriter out;
+    if (tessel::Template::Generate(file, algName, std::nullopt, t->text, out) !=
+        tessel::Template::Result::Done) {
+      return std::nullopt;
+    }
+    bytes += out.bytes();
+  }
+  return bytes;
+}
+
+void BM_Generate(benchmark::State& state, const Input* input,
+                 std::vector<const NamedText*> templates) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::optional<std::size_t> written = GenerateAll(input->file, input->algName, templates);
+    if (!written) {
+      state.SkipWithError("template expansion failed");
+      break;
+    }
+    bytes += *written;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// What the program does per input file, without the file system.
+void BM_ParseAndGenerate(benchmark::State& state, const Input* input,
+                         std::vector<const NamedText*> templates) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    TextReader reader(input->text);
+    EventFile file;
+    std::optional<std::size_t> written;
+    if (!EventFile::Parse(reader, file)) written = GenerateAll(file, input->algName, templates);
+    if (!written) {
+      state.SkipWithError("parse or expansion failed");
+      break;
+    }
+    bytes += *written;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void Register(const std::vector<Input>& inputs, const std::vector<NamedText>& templates) {
+  std::vector<const NamedText*> all;
+  for (const NamedText& t : templates) all.push_back(&t);
+  for (const Input& input : inputs) {
+    benchmark::RegisterBenchmark(("Parse/" + input.label).c_str(), BM_Parse, &input);
+  }
+  for (const Input& input : inputs) {
+    for (const NamedText* t : all) {
+      std::string name = "Generate/" + t->name + "/" + input.label;
+      benchmark::RegisterBenchmark(name.c_str(), BM_Generate, &input,
+                                   std::vector<const NamedText*>{t});
+    }
+  }
+  for (const Input& input : inputs) {
+    benchmark::RegisterBenchmark(("GenerateAll/" + input.label).c_str(), BM_Generate, &input, all);
+    benchmark::RegisterBenchmark(("ParseAndGenerateAll/" + input.label).c_str(),
+                                 BM_ParseAndGenerate, &input, all);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  fs::path templateDir = TemplateDir(argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  static const std::vector<NamedText> templates = LoadTemplates(templateDir);
+  static const std::vector<Input> inputs = LoadInputs();
+  benchmark::AddCustomContext("templates", templateDir.string());
+  Register(inputs, templates);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
