@@ -157,12 +157,9 @@ class Generator {
   void WriteCommentMaybe(int index) {
     if (!random_.Percent(10)) return;
     switch (random_.Below(3)) {
-      case 0:
-        return Put("\n(* Phase " + std::to_string(index) + " *)\n");
-      case 1:
-        return Put("(* step (* nested *) " + std::to_string(index) + " *)\n");
-      default:
-        return Put("(* A longer remark\n   over two lines. *)\n");
+      case 0: return Put("\n(* Phase " + std::to_string(index) + " *)\n");
+      case 1: return Put("(* step (* nested *) " + std::to_string(index) + " *)\n");
+      default: return Put("(* A longer remark\n   over two lines. *)\n");
     }
   }
 

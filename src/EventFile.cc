@@ -37,12 +37,14 @@ enum class Token : std::uint8_t {
 
 // Printed names, quoted by syntax errors; a keyword's is also its spelling.
 constexpr std::string_view kTokenName[] = {
-    "<EOF>",  "<identifier>", "<digit>", "IMPORT", "ALGDATA", "OUTPUT",
-    "PROCEDURE", "UPDATE", "FEEDBACK", "VALUE", "READONLY", "','",
-    "';'",    "':'",          "')'",     "'('",    "']'",     "'['",
+    "<EOF>",     "<identifier>", "<digit>",  "IMPORT", "ALGDATA",  "OUTPUT",
+    "PROCEDURE", "UPDATE",       "FEEDBACK", "VALUE",  "READONLY", "','",
+    "';'",       "':'",          "')'",      "'('",    "']'",      "'['",
 };
 
-std::string_view TokenName(Token token) { return kTokenName[static_cast<int>(token)]; }
+std::string_view TokenName(Token token) {
+  return kTokenName[static_cast<int>(token)];
+}
 
 enum class CharClass : std::uint8_t { Other, Blank, IdChar };
 
@@ -158,10 +160,8 @@ class Scanner {
         ch_ = '\0';
         atEnd_ = true;
         return;
-      case IoStatus::Failed:
-        Err("problem reading event file" + OSErr(reader_.errors()));
-      case IoStatus::Interrupted:
-        Err("interrupted while reading event file");
+      case IoStatus::Failed: Err("problem reading event file" + OSErr(reader_.errors()));
+      case IoStatus::Interrupted: Err("interrupted while reading event file");
     }
   }
 
@@ -247,10 +247,8 @@ class Scanner {
             GetCh();
           }
           break;
-        case '\0':
-          Err("EOF encountered in comment");
-        default:
-          GetCh();
+        case '\0': Err("EOF encountered in comment");
+        default: GetCh();
       }
     }
   }

@@ -38,7 +38,7 @@ struct EventFile {
     EventStyle style = EventStyle::OutputEvent;
   };
 
-  std::vector<std::string> imports;   // in file order, repeats kept
+  std::vector<std::string> imports;    // in file order, repeats kept
   std::optional<std::string> algData;  // absent without an ALGDATA section
   std::vector<Event> events;
 

@@ -20,22 +20,37 @@ struct TablePair {
 };
 
 constexpr TablePair kDefaultTable[] = {
-    {"AlgClass.i3", ""},       {"AlgClass.m3", ""},       {"ViewClass.i3", ""},
-    {"ViewClass.m3", ""},      {"IE.i3", ""},             {"IE.m3", ""},
-    {"DataView.i3", ""},       {"DataView.m3", ""},       {"TranscriptView.i3", ""},
-    {"TranscriptView.m3", ""}, {"TranscriptView.lay", ""}, {"EventData.lay", ""},
+    {"AlgClass.i3", ""},
+    {"AlgClass.m3", ""},
+    {"ViewClass.i3", ""},
+    {"ViewClass.m3", ""},
+    {"IE.i3", ""},
+    {"IE.m3", ""},
+    {"DataView.i3", ""},
+    {"DataView.m3", ""},
+    {"TranscriptView.i3", ""},
+    {"TranscriptView.m3", ""},
+    {"TranscriptView.lay", ""},
+    {"EventData.lay", ""},
 };
 
 // The default list with the 3-D interesting-event units under their 2-D names,
 // and the 3-D view class added.
 constexpr TablePair k3DTable[] = {
-    {"AlgClass.i3", ""},          {"AlgClass.m3", ""},
-    {"ViewClass.i3", ""},         {"ViewClass.m3", ""},
-    {"IE3D.i3", "IE.i3"},         {"IE3D.m3", "IE.m3"},
-    {"DataView.i3", ""},          {"DataView.m3", ""},
-    {"TranscriptView.i3", ""},    {"TranscriptView.m3", ""},
-    {"TranscriptView.lay", ""},   {"EventData.lay", ""},
-    {"ViewClass3D.i3", "3DViewClass.i3"}, {"ViewClass3D.m3", "3DViewClass.m3"},
+    {"AlgClass.i3", ""},
+    {"AlgClass.m3", ""},
+    {"ViewClass.i3", ""},
+    {"ViewClass.m3", ""},
+    {"IE3D.i3", "IE.i3"},
+    {"IE3D.m3", "IE.m3"},
+    {"DataView.i3", ""},
+    {"DataView.m3", ""},
+    {"TranscriptView.i3", ""},
+    {"TranscriptView.m3", ""},
+    {"TranscriptView.lay", ""},
+    {"EventData.lay", ""},
+    {"ViewClass3D.i3", "3DViewClass.i3"},
+    {"ViewClass3D.m3", "3DViewClass.m3"},
 };
 
 constexpr TablePair kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", ""}};
@@ -131,7 +146,8 @@ class Driver {
     workList_.clear();
     for (const TablePair& pair : table) {
       std::string_view suffix = pair.suffix.empty() ? pair.templateName : pair.suffix;
-      workList_.push_back({std::string(pair.templateName), viewName_.value_or("") + std::string(suffix)});
+      workList_.push_back(
+          {std::string(pair.templateName), viewName_.value_or("") + std::string(suffix)});
     }
   }
 
@@ -163,14 +179,10 @@ class Driver {
   void Generate(const EventFile& file, const std::string& algName, std::string_view text,
                 Writer& writer, const std::string& outputName) {
     switch (Template::Generate(file, algName, viewName_, text, writer)) {
-      case Template::Result::Done:
-        return;
-      case Template::Result::WriteFailed:
-        Die("unable to write file " + outputName);
-      case Template::Result::WriteInterrupted:
-        Die("interrupted while writing " + outputName);
-      case Template::Result::BadTemplate:
-        StopOnTemplateFault(writer, "bad template file");
+      case Template::Result::Done: return;
+      case Template::Result::WriteFailed: Die("unable to write file " + outputName);
+      case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
+      case Template::Result::BadTemplate: StopOnTemplateFault(writer, "bad template file");
       case Template::Result::ImportNameTooLong:
         StopOnTemplateFault(writer, "imported interface name too long!");
     }
@@ -194,12 +206,9 @@ class Driver {
     std::unique_ptr<Reader> reader = OpenInput(path);
     switch (reader->ReadAll(kMaxTemplateSize, storage)) {
       case IoStatus::Ok:
-      case IoStatus::End:
-        break;
-      case IoStatus::Failed:
-        Die("unable to read " + path);
-      case IoStatus::Interrupted:
-        Die("interrupted while reading " + path);
+      case IoStatus::End: break;
+      case IoStatus::Failed: Die("unable to read " + path);
+      case IoStatus::Interrupted: Die("interrupted while reading " + path);
     }
     CloseInput(*reader, path);
     return storage;
@@ -213,12 +222,9 @@ class Driver {
 
   static void CloseInput(Reader& reader, const std::string& path) {
     switch (reader.Close()) {
-      case IoStatus::Failed:
-        Die("unable to close input file: " + path);
-      case IoStatus::Interrupted:
-        Die("interrupted while closing input: " + path);
-      default:
-        return;
+      case IoStatus::Failed: Die("unable to close input file: " + path);
+      case IoStatus::Interrupted: Die("interrupted while closing input: " + path);
+      default: return;
     }
   }
 
@@ -230,12 +236,9 @@ class Driver {
 
   static void CloseOutput(Writer& writer, const std::string& path) {
     switch (writer.Close()) {
-      case IoStatus::Failed:
-        Die("unable to close output file: " + path);
-      case IoStatus::Interrupted:
-        Die("interrupted while closing output: " + path);
-      default:
-        return;
+      case IoStatus::Failed: Die("unable to close output file: " + path);
+      case IoStatus::Interrupted: Die("interrupted while closing output: " + path);
+      default: return;
     }
   }
 
@@ -251,8 +254,7 @@ class Driver {
 
 }  // namespace
 
-std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs,
-                          NamedTexts& builtins) {
+std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
   try {
     Driver(fs, builtins).DoIt(args);
   } catch (Fatal& fatal) {

@@ -20,7 +20,6 @@ struct Fatal {
 // The whole run over args, the command line without the program name. Files go
 // through fs; templates come from the -templates directory or from builtins.
 // Nothing on success.
-std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs,
-                          NamedTexts& builtins);
+std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins);
 
 }  // namespace tessel

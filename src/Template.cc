@@ -123,10 +123,8 @@ class Output {
         return;
       case '$':
       case '\r':
-      case ' ':
-        return;
-      case '!':
-        return EmitImports();
+      case ' ': return;
+      case '!': return EmitImports();
       default:
         if (count_ == kBufferSize) throw Stop{Result::ImportNameTooLong};
         buffer_[count_++] = c;
@@ -323,20 +321,13 @@ class Expander {
   void Execute(Kind kind, std::size_t q) {
     pos_ = q;
     switch (kind) {
-      case Kind::OpenOutput:
-        return StartLoop(EventStyle::OutputEvent, q);
-      case Kind::OpenUpdate:
-        return StartLoop(EventStyle::UpdateEvent, q);
-      case Kind::OpenFeedback:
-        return StartLoop(EventStyle::FeedbackEvent, q);
-      case Kind::Open:
-        return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
-      case Kind::Close:
-        return EndPass();
-      case Kind::Separator:
-        return Separate(q);
-      default:
-        return Substitute(kind);
+      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
+      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, q);
+      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, q);
+      case Kind::Open: return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
+      case Kind::Close: return EndPass();
+      case Kind::Separator: return Separate(q);
+      default: return Substitute(kind);
     }
   }
 
@@ -435,48 +426,27 @@ class Expander {
 
   void Substitute(Kind kind) {
     switch (kind) {
-      case Kind::AlgName:
-        return out_.OutT(algName_);
-      case Kind::ViewName:
-        return out_.OutT(viewName_.value_or(""));
-      case Kind::Imports:
-        return GenImports();
-      case Kind::Event:
-        return out_.OutWord(CurrentEvent().name);
-      case Kind::EventStyle:
-        return out_.OutWord(StyleName(CurrentEvent().style));
-      case Kind::ArgStr:
-        return GenArgs(CurrentEvent().args);
-      case Kind::NonNullArgStr:
-        return GenNonNullArgs(CurrentEvent().args);
-      case Kind::SemiArgStr:
-        return GenFramedArgs(CurrentEvent().args, "; ", "");
-      case Kind::ArgStrSemi:
-        return GenFramedArgs(CurrentEvent().args, "", "; ");
-      case Kind::ArgTypes:
-        return GenEach(CurrentEvent().args, "", TypeOf, ", ");
-      case Kind::CommaArgTypes:
-        return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
-      case Kind::SpacedArgTypes:
-        return GenEach(CurrentEvent().args, "", TypeOf, " ");
-      case Kind::ArgNames:
-        return GenEach(CurrentEvent().args, "", NameOf, ", ");
-      case Kind::CommaArgNames:
-        return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
-      case Kind::ArgName:
-        return out_.OutWord(CurrentArg().name);
-      case Kind::ArgType:
-        return out_.OutWord(*CurrentArg().type);
-      case Kind::ArgFmt:
-        return out_.OutWord(*CurrentArg().printProc);
-      case Kind::EventPrio:
-        return out_.Out(CurrentEvent().priority);
-      case Kind::AlgData:
-        return out_.OutT(file_.algData.value_or(""));
-      case Kind::ArgMode:
-        return out_.OutWord(ModeText(CurrentArg().mode));
-      default:
-        return;
+      case Kind::AlgName: return out_.OutT(algName_);
+      case Kind::ViewName: return out_.OutT(viewName_.value_or(""));
+      case Kind::Imports: return GenImports();
+      case Kind::Event: return out_.OutWord(CurrentEvent().name);
+      case Kind::EventStyle: return out_.OutWord(StyleName(CurrentEvent().style));
+      case Kind::ArgStr: return GenArgs(CurrentEvent().args);
+      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
+      case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
+      case Kind::ArgStrSemi: return GenFramedArgs(CurrentEvent().args, "", "; ");
+      case Kind::ArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, ", ");
+      case Kind::CommaArgTypes: return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
+      case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
+      case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
+      case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
+      case Kind::ArgName: return out_.OutWord(CurrentArg().name);
+      case Kind::ArgType: return out_.OutWord(*CurrentArg().type);
+      case Kind::ArgFmt: return out_.OutWord(*CurrentArg().printProc);
+      case Kind::EventPrio: return out_.Out(CurrentEvent().priority);
+      case Kind::AlgData: return out_.OutT(file_.algData.value_or(""));
+      case Kind::ArgMode: return out_.OutWord(ModeText(CurrentArg().mode));
+      default: return;
     }
   }
 

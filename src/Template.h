@@ -15,8 +15,8 @@ namespace Template {
 // output's failures, which the caller reports with the file's name.
 enum class Result {
   Done,
-  BadTemplate,         // a loop or placeholder used where it cannot be
-  ImportNameTooLong,   // a "$" name of more than 1024 characters
+  BadTemplate,        // a loop or placeholder used where it cannot be
+  ImportNameTooLong,  // a "$" name of more than 1024 characters
   WriteFailed,
   WriteInterrupted,
 };
