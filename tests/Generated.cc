@@ -1,0 +1,46 @@
+#include "Generated.h"
+
+#include <gtest/gtest.h>
+
+#include "EventFile.h"
+#include "FakeFileLayer.h"
+#include "FileLayer.h"
+#include "Template.h"
+#include "TemplateBundle.h"
+
+namespace tessel {
+namespace {
+
+class StringWriter final : public Writer {
+ public:
+  IoStatus Write(std::string_view text) override {
+    written.append(text);
+    return IoStatus::Ok;
+  }
+  IoStatus Close() override { return IoStatus::Ok; }
+
+  std::string written;
+};
+
+}  // namespace
+
+std::string GenerateBuiltin(std::string_view templateName, std::string_view eventFileText,
+                            std::string_view algName, std::optional<std::string_view> viewName) {
+  const std::string* text = TemplateBundle::Get().LookUp(templateName);
+  if (!text) {
+    ADD_FAILURE() << "no built-in template " << templateName;
+    return "";
+  }
+  EventFile file;
+  if (std::optional<std::string> error =
+          EventFile::Parse(*ReaderOf(std::string(eventFileText)), file)) {
+    ADD_FAILURE() << "event file does not parse: " << *error;
+    return "";
+  }
+  StringWriter out;
+  Template::Result result = Template::Generate(file, algName, viewName, *text, out);
+  EXPECT_EQ(result, Template::Result::Done) << "expanding " << templateName;
+  return out.written;
+}
+
+}  // namespace tessel

@@ -1,0 +1,18 @@
+// Expands a built-in template over an event file given as text, for tests of
+// what the templates generate.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessel {
+
+// The text that the built-in template of that name generates for the event
+// file. Fails the calling test (and returns what was generated) when the
+// template is missing, the event file does not parse or expansion stops.
+std::string GenerateBuiltin(std::string_view templateName, std::string_view eventFileText,
+                            std::string_view algName = "Sort",
+                            std::optional<std::string_view> viewName = std::nullopt);
+
+}  // namespace tessel

@@ -1,0 +1,233 @@
+// Every unit and layout that the default and 3-D work lists generate, for
+// every event file under tests/fixtures, must be well-formed; and the program
+// must give the same files from its built-in templates as from src/templates.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "Generated.h"
+#include "TemplateBundle.h"
+#include "checkers/LayoutChecker.h"
+#include "checkers/Modula3Checker.h"
+#include "checkers/Modula3Tokens.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = TESSEL_SOURCE_DIR;
+const fs::path kFixtureDir = kSourceDir / "tests" / "fixtures";
+const fs::path kTemplateDir = kSourceDir / "src" / "templates";
+
+// A template of a work list and the suffix of its output file.
+struct Output {
+  std::string templateName;
+  std::string suffix;
+};
+
+void PrintTo(const Output& output, std::ostream* os) {
+  *os << output.templateName << " -> " << output.suffix;
+}
+
+const std::vector<Output> kDefaultList = {
+    {"AlgClass.i3", "AlgClass.i3"},
+    {"AlgClass.m3", "AlgClass.m3"},
+    {"ViewClass.i3", "ViewClass.i3"},
+    {"ViewClass.m3", "ViewClass.m3"},
+    {"IE.i3", "IE.i3"},
+    {"IE.m3", "IE.m3"},
+    {"DataView.i3", "DataView.i3"},
+    {"DataView.m3", "DataView.m3"},
+    {"TranscriptView.i3", "TranscriptView.i3"},
+    {"TranscriptView.m3", "TranscriptView.m3"},
+    {"TranscriptView.lay", "TranscriptView.lay"},
+    {"EventData.lay", "EventData.lay"},
+};
+
+// The 3-D list's templates beyond those of the default list.
+const std::vector<Output> k3DOnly = {
+    {"IE3D.i3", "IE.i3"},
+    {"IE3D.m3", "IE.m3"},
+    {"ViewClass3D.i3", "3DViewClass.i3"},
+    {"ViewClass3D.m3", "3DViewClass.m3"},
+};
+
+std::vector<Output> AllOutputs() {
+  std::vector<Output> all = kDefaultList;
+  all.insert(all.end(), k3DOnly.begin(), k3DOnly.end());
+  return all;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> FixtureNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtureDir, error)) {
+    if (entry.path().extension() == ".evt") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The message with the generated line that it names, for reading the fault.
+std::string WithOffendingLine(const std::string& message, std::string_view text) {
+  int line = std::atoi(message.c_str() + message.find(' ') + 1);
+  std::size_t start = 0;
+  for (int i = 1; i < line && start != std::string_view::npos; ++i) {
+    start = text.find('\n', start);
+    if (start != std::string_view::npos) ++start;
+  }
+  if (start == std::string_view::npos) return message;
+  return message + "\n    > " + std::string(text.substr(start, text.find('\n', start) - start));
+}
+
+// "INTERFACE Name" or "MODULE Name", from the unit's heading.
+std::string Heading(std::string_view unit) {
+  std::vector<m3::Token> tokens = m3::Tokenize(unit).tokens;
+  auto keyword = std::find_if(tokens.begin(), tokens.end(), [](const m3::Token& t) {
+    return t.text == "INTERFACE" || t.text == "MODULE";
+  });
+  if (keyword == tokens.end() || keyword + 1 == tokens.end()) return "";
+  return keyword->text + " " + (keyword + 1)->text;
+}
+
+// Guards the suite below against passing with nothing to check.
+TEST(WellFormedFixtures, AreThere) {
+  EXPECT_THAT(FixtureNames(), testing::Not(testing::IsEmpty()));
+}
+
+using Case = std::tuple<std::string, Output>;
+
+class WellFormed : public testing::TestWithParam<Case> {};
+
+TEST_P(WellFormed, GeneratedTextIsWellFormedAndNamedAfterItsFile) {
+  const auto& [fixture, output] = GetParam();
+  std::string algName = fs::path(fixture).stem().string();
+  std::string text = GenerateBuiltin(output.templateName, ReadFile(kFixtureDir / fixture), algName);
+  if (HasFailure()) return;
+  fs::path file = algName + output.suffix;
+  if (file.extension() == ".lay") {
+    std::optional<std::string> fault = CheckLayout(text);
+    EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault.value_or(""), text);
+    return;
+  }
+  std::optional<std::string> fault = m3::CheckModula3(text);
+  EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault.value_or(""), text);
+  std::string kind = file.extension() == ".i3" ? "INTERFACE " : "MODULE ";
+  EXPECT_EQ(Heading(text), kind + file.stem().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(FixturesAndTemplates, WellFormed,
+                         testing::Combine(testing::ValuesIn(FixtureNames()),
+                                          testing::ValuesIn(AllOutputs())),
+                         [](const testing::TestParamInfo<Case>& test) {
+                           std::string name = fs::path(std::get<0>(test.param)).stem().string() +
+                                              "_" + std::get<1>(test.param).templateName;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(BuiltinBundle, HoldsEachTemplateFileByteForByte) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kTemplateDir)) {
+    std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.starts_with(".")) continue;
+    files.push_back(name);
+    const std::string* text = TemplateBundle::Get().LookUp(name);
+    ASSERT_NE(text, nullptr) << "not built in: " << name;
+    EXPECT_TRUE(*text == ReadFile(entry.path())) << "differs from its file: " << name;
+  }
+  std::vector<std::string> builtIn;
+  for (const StoredTemplate& stored : BuiltinTemplates()) builtIn.emplace_back(stored.name);
+  EXPECT_THAT(builtIn, testing::UnorderedElementsAreArray(files));
+}
+
+// Runs the program in a fresh directory and collects the files it wrote.
+class ProgramRun {
+ public:
+  ProgramRun() {
+    std::string pattern = (fs::temp_directory_path() / "tessel-wellformed-XXXXXX").string();
+    if (mkdtemp(pattern.data())) root_ = pattern;
+  }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+  ~ProgramRun() {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // The files written, by name; empty and a test failure when the run fails.
+  std::map<std::string, std::string> Files(const std::string& args) {
+    if (root_.empty()) {
+      ADD_FAILURE() << "no temporary directory";
+      return {};
+    }
+    fs::path work = root_ / "work";
+    fs::create_directory(work);
+    std::string command = "cd '" + work.string() + "' && '" TESSEL_BINARY "' " + args + " >'" +
+                          (root_ / "log").string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      ADD_FAILURE() << "tessel " << args << " failed: " << ReadFile(root_ / "log");
+      return {};
+    }
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
+      files[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::vector<std::string> OutputNames(const std::string& algName, const std::vector<Output>& list) {
+  std::vector<std::string> names;
+  for (const Output& output : list) names.push_back(algName + output.suffix);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, text] : files) names.push_back(name);
+  return names;
+}
+
+TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
+  const std::string fixture = "'" + (kFixtureDir / "Sort.evt").string() + "'";
+  const std::string fromDirectory = "-templates '" + kTemplateDir.string() + "' ";
+  for (const std::string list : {"", "-3D "}) {
+    SCOPED_TRACE("work list options: \"" + list + "\"");
+    std::map<std::string, std::string> builtIn = ProgramRun().Files(list + fixture);
+    std::map<std::string, std::string> read = ProgramRun().Files(fromDirectory + list + fixture);
+    std::vector<Output> outputs = kDefaultList;
+    if (!list.empty()) outputs.insert(outputs.end(), k3DOnly.begin(), k3DOnly.end());
+    EXPECT_EQ(Names(builtIn), OutputNames("Sort", outputs));
+    EXPECT_EQ(Names(read), Names(builtIn));
+    for (const auto& [name, text] : builtIn) {
+      EXPECT_TRUE(read[name] == text) << name << " differs";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessel

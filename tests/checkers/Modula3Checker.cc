@@ -1,0 +1,818 @@
+#include "checkers/Modula3Checker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "checkers/Modula3Tokens.h"
+
+namespace tessel::m3 {
+namespace {
+
+using Words = std::initializer_list<std::string_view>;
+
+struct SyntaxError {
+  std::string message;
+};
+
+bool IsDigits(std::string_view s, int base) {
+  auto isDigit = [base](char c) {
+    if (std::isdigit(static_cast<unsigned char>(c))) return c - '0' < base;
+    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return base == 16 && upper >= 'A' && upper <= 'F';
+  };
+  return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+// Digits, Base_Digits, or Digits.Digits with an optional exponent.
+bool IsNumber(std::string_view s) {
+  if (std::size_t bar = s.find('_'); bar != std::string_view::npos) {
+    return IsDigits(s.substr(0, bar), 10) && IsDigits(s.substr(bar + 1), 16);
+  }
+  std::size_t dot = s.find('.');
+  if (dot == std::string_view::npos) return IsDigits(s, 10);
+  std::string_view fraction = s.substr(dot + 1);
+  std::size_t exponent = fraction.find_first_of("EeDdXx");
+  if (!IsDigits(s.substr(0, dot), 10) || !IsDigits(fraction.substr(0, exponent), 10)) return false;
+  if (exponent == std::string_view::npos) return true;
+  std::string_view power = fraction.substr(exponent + 1);
+  if (!power.empty() && (power[0] == '+' || power[0] == '-')) power.remove_prefix(1);
+  return IsDigits(power, 10);
+}
+
+// The length of the escape at the start of s (which follows a backslash), or 0.
+std::size_t EscapeLength(std::string_view s) {
+  if (s.empty()) return 0;
+  if (std::string_view("ntrf\\'\"").find(s[0]) != std::string_view::npos) return 1;
+  bool octal = s.size() >= 3 &&
+               std::all_of(s.begin(), s.begin() + 3, [](char c) { return c >= '0' && c <= '7'; });
+  return octal ? 3 : 0;
+}
+
+// The characters of a quoted literal, each a single character or an escape.
+std::optional<int> CountCharacters(std::string_view quoted) {
+  std::string_view body = quoted.substr(1, quoted.size() - 2);
+  int count = 0;
+  for (std::size_t i = 0; i < body.size(); ++count) {
+    if (body[i] != '\\') {
+      ++i;
+      continue;
+    }
+    std::size_t length = EscapeLength(body.substr(i + 1));
+    if (length == 0) return std::nullopt;
+    i += 1 + length;
+  }
+  return count;
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, std::string endName)
+      : tokens_(std::move(tokens)), endName_(std::move(endName)) {}
+
+  void CompilationUnit() {
+    SkipPragmas();
+    Accept("UNSAFE");
+    if (Accept("INTERFACE")) {
+      interface_ = true;
+    } else if (!Accept("MODULE")) {
+      Fail("INTERFACE or MODULE");
+    }
+    std::string name = Name();
+    if (!interface_ && Accept("EXPORTS")) NameList();
+    Expect(";");
+    Imports();
+    if (interface_) {
+      Declarations();
+      Expect("END");
+    } else {
+      Block();
+    }
+    EndName(name);
+    Expect(".");
+    if (!AtEnd()) Fail("nothing after the final '.'");
+  }
+
+  void PragmaBody() {
+    std::string head = Name();
+    if (head == "LL") {
+      LockLevel();
+    } else if (head == "PRAGMA") {
+      NameList();
+    } else if (head == "FATAL") {
+      if (!Accept("ANY")) QualIdList();
+    } else if (head == "ASSERT") {
+      Expr();
+    } else if (head != "NOWARN" && head != "UNUSED" && head != "INLINE") {
+      FailAt("a known pragma", 0);
+    }
+    if (!AtEnd()) Fail("the end of the pragma");
+  }
+
+ private:
+  using Item = void (Parser::*)();
+
+  // Token access.
+
+  bool AtEnd() const { return pos_ >= tokens_.size(); }
+  const Token* Peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < tokens_.size() ? &tokens_[pos_ + ahead] : nullptr;
+  }
+  static bool IsSymbol(const Token* token, std::string_view text) {
+    return token && token->text == text &&
+           (token->kind == TokenKind::Keyword || token->kind == TokenKind::Operator);
+  }
+  bool At(std::string_view text) const { return IsSymbol(Peek(), text); }
+  bool AtAnyOf(Words texts) const {
+    return std::any_of(texts.begin(), texts.end(), [this](std::string_view t) { return At(t); });
+  }
+  bool AtKind(TokenKind kind, std::size_t ahead = 0) const {
+    return Peek(ahead) && Peek(ahead)->kind == kind;
+  }
+  bool Accept(std::string_view text) {
+    if (!At(text)) return false;
+    ++pos_;
+    return true;
+  }
+
+  static std::string Describe(std::string_view text) {
+    bool word = std::isalpha(static_cast<unsigned char>(text[0])) != 0;
+    return word ? std::string(text) : "'" + std::string(text) + "'";
+  }
+
+  [[noreturn]] void Fail(std::string_view expected) const { FailAt(expected, pos_); }
+
+  [[noreturn]] void FailAt(std::string_view expected, std::size_t index) const {
+    bool atEnd = index >= tokens_.size();
+    int line = !atEnd ? tokens_[index].line : (tokens_.empty() ? 1 : tokens_.back().line);
+    std::string found = !atEnd ? "'" + tokens_[index].text + "'" : endName_;
+    throw SyntaxError{"line " + std::to_string(line) + ": expected " + std::string(expected) +
+                      ", found " + found};
+  }
+
+  void Expect(std::string_view text) {
+    if (!Accept(text)) Fail(Describe(text));
+  }
+
+  std::string Name() {
+    if (!AtKind(TokenKind::Identifier)) Fail("a name");
+    return tokens_[pos_++].text;
+  }
+
+  void EndName(const std::string& name) {
+    if (!AtKind(TokenKind::Identifier) || Peek()->text != name) Fail(name + " after END");
+    ++pos_;
+  }
+
+  void NameList() {
+    Name();
+    while (Accept(",")) Name();
+  }
+
+  void QualId() {
+    Name();
+    if (Accept(".")) Name();
+  }
+
+  void QualIdList() {
+    QualId();
+    while (Accept(",")) QualId();
+  }
+
+  // A pragma may stand before and after declarations, statements, formals,
+  // fields, methods and overrides; its own text must be well-formed too.
+  void SkipPragmas() {
+    while (AtKind(TokenKind::Pragma)) CheckPragma(tokens_[pos_++]);
+  }
+
+  static void CheckPragma(const Token& pragma) {
+    std::string_view text = pragma.text;
+    if (text.size() < 6) FailInPragma(pragma, "empty pragma");
+    Tokens inner = Tokenize(text.substr(3, text.size() - 6));
+    if (inner.error) FailInPragma(pragma, inner.error->substr(inner.error->find(": ") + 2));
+    for (Token& token : inner.tokens) token.line = pragma.line;
+    try {
+      Parser(std::move(inner.tokens), "the end of the pragma").PragmaBody();
+    } catch (SyntaxError& error) {
+      error.message += " in " + pragma.text;
+      throw;
+    }
+  }
+
+  [[noreturn]] static void FailInPragma(const Token& pragma, const std::string& fault) {
+    throw SyntaxError{"line " + std::to_string(pragma.line) + ": " + fault + " in " + pragma.text};
+  }
+
+  // "LL = Pane.mu", "LL.sup < Pane.mu", "LL <= {}".
+  void LockLevel() {
+    if (Accept(".")) Name();
+    if (!AtAnyOf({"=", "#", "<", "<=", ">", ">="})) Fail("a relation");
+    ++pos_;
+    if (!Accept("{")) {
+      Designator();
+      return;
+    }
+    if (Accept("}")) return;
+    Designator();
+    while (Accept(",")) Designator();
+    Expect("}");
+  }
+
+  void Designator() {
+    Name();
+    while (Accept(".")) Name();
+  }
+
+  // [ item { ";" item } [ ";" ] ] up to one of ends, which is left unread.
+  void Sequence(Item item, Words ends) {
+    for (;;) {
+      SkipPragmas();
+      if (AtAnyOf(ends)) return;
+      (this->*item)();
+      SkipPragmas();
+      if (Accept(";")) continue;
+      if (AtAnyOf(ends)) return;
+      std::string expected = "';'";
+      for (std::string_view end : ends) expected += " or " + Describe(end);
+      Fail(expected);
+    }
+  }
+
+  // Units and declarations.
+
+  void Imports() {
+    for (;;) {
+      SkipPragmas();
+      if (Accept("IMPORT")) {
+        ImportItem();
+        while (Accept(",")) ImportItem();
+      } else if (Accept("FROM")) {
+        Name();
+        Expect("IMPORT");
+        NameList();
+      } else {
+        return;
+      }
+      Expect(";");
+    }
+  }
+
+  void ImportItem() {
+    Name();
+    if (Accept("AS")) Name();
+  }
+
+  void Declarations() {
+    for (;;) {
+      SkipPragmas();
+      if (Accept("CONST")) {
+        Section(&Parser::ConstDecl);
+      } else if (Accept("TYPE")) {
+        Section(&Parser::TypeDecl);
+      } else if (Accept("VAR")) {
+        Section(&Parser::VariableDecl);
+      } else if (Accept("EXCEPTION")) {
+        Section(&Parser::ExceptionDecl);
+      } else if (Accept("REVEAL")) {
+        Section(&Parser::Revelation);
+      } else if (At("PROCEDURE")) {
+        ProcedureDecl();
+      } else {
+        return;
+      }
+    }
+  }
+
+  // { decl ";" }, as long as a name starts the next declaration.
+  void Section(Item decl) {
+    for (SkipPragmas(); AtKind(TokenKind::Identifier); SkipPragmas()) {
+      (this->*decl)();
+      SkipPragmas();
+      Expect(";");
+    }
+  }
+
+  void ConstDecl() {
+    Name();
+    if (Accept(":")) Type();
+    Expect("=");
+    Expr();
+  }
+
+  void TypeDecl() {
+    Name();
+    Subtyping();
+  }
+
+  void Subtyping() {
+    if (!Accept("=") && !Accept("<:")) Fail("'=' or '<:'");
+    Type();
+  }
+
+  void VariableDecl() {
+    NameList();
+    TypeOrValue();
+  }
+
+  void ExceptionDecl() {
+    Name();
+    if (!Accept("(")) return;
+    Type();
+    Expect(")");
+  }
+
+  void Revelation() {
+    QualId();
+    Subtyping();
+  }
+
+  // (":" Type & ":=" Expr): either or both.
+  void TypeOrValue() {
+    bool typed = Accept(":");
+    if (typed) Type();
+    if (Accept(":=")) {
+      Expr();
+    } else if (!typed) {
+      Fail("':' or ':='");
+    }
+  }
+
+  void ProcedureDecl() {
+    Expect("PROCEDURE");
+    std::string name = Name();
+    Signature();
+    SkipPragmas();
+    if (interface_) {
+      Expect(";");
+      return;
+    }
+    Expect("=");
+    int outerLoops = std::exchange(loopDepth_, 0);
+    Block();
+    loopDepth_ = outerLoops;
+    EndName(name);
+    Expect(";");
+  }
+
+  void Block() {
+    Declarations();
+    Expect("BEGIN");
+    Statements({"END"});
+    Expect("END");
+  }
+
+  // Types.
+
+  void Type() {
+    bool mayBeSupertype = false;
+    if (Accept("(")) {
+      Type();
+      Expect(")");
+    } else if (At("ARRAY")) {
+      ArrayType();
+    } else if (Accept("BITS")) {
+      Expr();
+      Expect("FOR");
+      Type();
+    } else if (Accept("{")) {
+      if (!Accept("}")) {
+        NameList();
+        Expect("}");
+      }
+    } else if (Accept("[")) {
+      Expr();
+      Expect("..");
+      Expr();
+      Expect("]");
+    } else if (Accept("RECORD")) {
+      Sequence(&Parser::Field, {"END"});
+      Expect("END");
+    } else if (Accept("SET")) {
+      Expect("OF");
+      Type();
+    } else if (Accept("PROCEDURE")) {
+      Signature();
+    } else if (Accept("UNTRACED")) {
+      mayBeSupertype = Accept("ROOT") || BrandedRef();
+    } else if (At("REF") || At("BRANDED")) {
+      mayBeSupertype = BrandedRef();
+    } else if (At("OBJECT")) {
+      ObjectBody();
+      mayBeSupertype = true;
+    } else {
+      if (!Accept("ROOT")) QualId();
+      mayBeSupertype = true;
+    }
+    while (mayBeSupertype && (At("OBJECT") || At("BRANDED"))) {
+      if (At("BRANDED")) Brand();
+      ObjectBody();
+    }
+  }
+
+  void ArrayType() {
+    Expect("ARRAY");
+    if (!Accept("OF")) {
+      Type();
+      while (Accept(",")) Type();
+      Expect("OF");
+    }
+    Type();
+  }
+
+  // [Brand] REF Type, or [Brand] OBJECT ...; true for an object type.
+  bool BrandedRef() {
+    if (At("BRANDED")) Brand();
+    if (At("OBJECT")) {
+      ObjectBody();
+      return true;
+    }
+    Expect("REF");
+    Type();
+    return false;
+  }
+
+  void Brand() {
+    Expect("BRANDED");
+    if (!At("OBJECT") && !At("REF")) Expr();
+  }
+
+  void ObjectBody() {
+    Expect("OBJECT");
+    Sequence(&Parser::Field, {"METHODS", "OVERRIDES", "END"});
+    if (Accept("METHODS")) Sequence(&Parser::Method, {"OVERRIDES", "END"});
+    if (Accept("OVERRIDES")) Sequence(&Parser::Override, {"END"});
+    Expect("END");
+  }
+
+  void Field() {
+    NameList();
+    TypeOrValue();
+  }
+
+  void Method() {
+    Name();
+    Signature();
+    SkipPragmas();
+    if (Accept(":=")) Expr();
+  }
+
+  void Override() {
+    Name();
+    Expect(":=");
+    Expr();
+  }
+
+  void Signature() {
+    Expect("(");
+    Sequence(&Parser::Formal, {")"});
+    Expect(")");
+    if (Accept(":")) Type();
+    if (!Accept("RAISES") || Accept("ANY")) return;
+    Expect("{");
+    if (Accept("}")) return;
+    QualIdList();
+    Expect("}");
+  }
+
+  void Formal() {
+    if (Accept("VALUE") || Accept("VAR") || Accept("READONLY")) SkipPragmas();
+    NameList();
+    TypeOrValue();
+  }
+
+  // Statements.
+
+  void Statements(Words ends) { Sequence(&Parser::Statement, ends); }
+
+  void Statement() {
+    if (Accept("IF")) {
+      IfRest();
+    } else if (Accept("WHILE")) {
+      Expr();
+      Expect("DO");
+      LoopBody({"END"});
+      Expect("END");
+    } else if (Accept("REPEAT")) {
+      LoopBody({"UNTIL"});
+      Expect("UNTIL");
+      Expr();
+    } else if (Accept("LOOP")) {
+      LoopBody({"END"});
+      Expect("END");
+    } else if (Accept("FOR")) {
+      ForRest();
+    } else if (Accept("EXIT")) {
+      if (loopDepth_ == 0) FailAt("EXIT inside a loop", pos_ - 1);
+    } else if (Accept("CASE")) {
+      ExprOf();
+      Arms(&Parser::CaseArm);
+    } else if (Accept("TYPECASE")) {
+      ExprOf();
+      Arms(&Parser::TypeArm);
+    } else if (Accept("TRY")) {
+      TryRest();
+    } else if (Accept("LOCK")) {
+      Expr();
+      Expect("DO");
+      Statements({"END"});
+      Expect("END");
+    } else if (Accept("WITH")) {
+      WithRest();
+    } else if (Accept("RETURN")) {
+      if (AtExpressionStart()) Expr();
+    } else if (Accept("RAISE")) {
+      QualId();
+      if (!Accept("(")) return;
+      Expr();
+      Expect(")");
+    } else if (Accept("EVAL")) {
+      Expr();
+    } else if (AtAnyOf({"CONST", "TYPE", "VAR", "EXCEPTION", "PROCEDURE", "REVEAL", "BEGIN"})) {
+      Block();
+    } else {
+      AssignmentOrCall();
+    }
+  }
+
+  void AssignmentOrCall() {
+    if (!AtKind(TokenKind::Identifier)) Fail("a statement");
+    ++pos_;
+    bool isCall = Selectors();
+    if (Accept(":=")) {
+      Expr();
+    } else if (!isCall) {
+      Fail("':=' or a call");
+    }
+  }
+
+  void IfRest() {
+    Expr();
+    Expect("THEN");
+    Statements({"ELSIF", "ELSE", "END"});
+    while (Accept("ELSIF")) {
+      Expr();
+      Expect("THEN");
+      Statements({"ELSIF", "ELSE", "END"});
+    }
+    if (Accept("ELSE")) Statements({"END"});
+    Expect("END");
+  }
+
+  void ForRest() {
+    Name();
+    Expect(":=");
+    Expr();
+    Expect("TO");
+    Expr();
+    if (Accept("BY")) Expr();
+    Expect("DO");
+    LoopBody({"END"});
+    Expect("END");
+  }
+
+  void LoopBody(Words ends) {
+    ++loopDepth_;
+    Statements(ends);
+    --loopDepth_;
+  }
+
+  void ExprOf() {
+    Expr();
+    Expect("OF");
+  }
+
+  // [arm] { "|" arm } [ELSE S] END, for CASE, TYPECASE and TRY EXCEPT.
+  void Arms(Item arm) {
+    SkipPragmas();
+    if (!AtAnyOf({"|", "ELSE", "END"})) (this->*arm)();
+    while (Accept("|")) (this->*arm)();
+    if (Accept("ELSE")) Statements({"END"});
+    Expect("END");
+  }
+
+  void CaseArm() {
+    do {
+      Expr();
+      if (Accept("..")) Expr();
+    } while (Accept(","));
+    ArmBody();
+  }
+
+  void TypeArm() {
+    Type();
+    while (Accept(",")) Type();
+    ArmVariable();
+  }
+
+  void Handler() {
+    QualIdList();
+    ArmVariable();
+  }
+
+  void ArmVariable() {
+    if (Accept("(")) {
+      Name();
+      Expect(")");
+    }
+    ArmBody();
+  }
+
+  void ArmBody() {
+    Expect("=>");
+    Statements({"|", "ELSE", "END"});
+  }
+
+  void TryRest() {
+    Statements({"EXCEPT", "FINALLY"});
+    if (Accept("FINALLY")) {
+      Statements({"END"});
+      Expect("END");
+      return;
+    }
+    Expect("EXCEPT");
+    Arms(&Parser::Handler);
+  }
+
+  void WithRest() {
+    do {
+      Name();
+      Expect("=");
+      Expr();
+    } while (Accept(","));
+    Expect("DO");
+    Statements({"END"});
+    Expect("END");
+  }
+
+  // Expressions, loosest binding first.
+
+  bool AtTypeStart() const {
+    return AtAnyOf({"ARRAY", "BITS", "RECORD", "SET", "PROCEDURE", "UNTRACED", "REF", "BRANDED",
+                    "OBJECT", "ROOT"});
+  }
+
+  bool AtExpressionStart() const {
+    return AtKind(TokenKind::Identifier) || AtKind(TokenKind::Number) || AtKind(TokenKind::Text) ||
+           AtKind(TokenKind::Char) || AtAnyOf({"(", "+", "-", "NOT"}) || AtTypeStart();
+  }
+
+  void Expr() {
+    Conjunction();
+    while (Accept("OR")) Conjunction();
+  }
+
+  void Conjunction() {
+    Negation();
+    while (Accept("AND")) Negation();
+  }
+
+  void Negation() {
+    while (Accept("NOT")) {
+    }
+    Relation();
+  }
+
+  void Relation() {
+    Sum();
+    while (AtAnyOf({"=", "#", "<", "<=", ">", ">=", "IN"})) {
+      ++pos_;
+      Sum();
+    }
+  }
+
+  void Sum() {
+    Product();
+    while (AtAnyOf({"+", "-", "&"})) {
+      ++pos_;
+      Product();
+    }
+  }
+
+  void Product() {
+    Signed();
+    while (AtAnyOf({"*", "/", "DIV", "MOD"})) {
+      ++pos_;
+      Signed();
+    }
+  }
+
+  void Signed() {
+    while (Accept("+") || Accept("-")) {
+    }
+    Primary();
+    Selectors();
+    if (!At("{")) return;
+    Constructor();
+    Selectors();
+  }
+
+  void Primary() {
+    if (Accept("(")) {
+      Expr();
+      Expect(")");
+    } else if (AtTypeStart()) {
+      Type();
+    } else if (AtKind(TokenKind::Number)) {
+      if (!IsNumber(Peek()->text)) Fail("a number");
+      ++pos_;
+    } else if (AtKind(TokenKind::Text) || AtKind(TokenKind::Char)) {
+      Literal();
+    } else {
+      if (!AtKind(TokenKind::Identifier)) Fail("an expression");
+      ++pos_;
+    }
+  }
+
+  void Literal() {
+    std::optional<int> characters = CountCharacters(Peek()->text);
+    if (!characters) Fail("a literal with valid escapes");
+    if (AtKind(TokenKind::Char) && *characters != 1) Fail("a single character");
+    ++pos_;
+  }
+
+  // ^, .name, [index], (actuals); true when the last one is a call.
+  bool Selectors() {
+    for (bool isCall = false;;) {
+      if (Accept("(")) {
+        Actuals();
+        isCall = true;
+        continue;
+      }
+      if (Accept(".")) {
+        Name();
+      } else if (Accept("[")) {
+        Expr();
+        while (Accept(",")) Expr();
+        Expect("]");
+      } else if (!Accept("^")) {
+        return isCall;
+      }
+      isCall = false;
+    }
+  }
+
+  void Actuals() {
+    if (Accept(")")) return;
+    do {
+      Actual();
+    } while (Accept(","));
+    Expect(")");
+  }
+
+  // A type, a keyword binding "name := e", or an expression.
+  void Actual() {
+    if (AtKind(TokenKind::Identifier) && IsSymbol(Peek(1), ":=")) {
+      pos_ += 2;
+      Expr();
+    } else if (AtNamedObjectType()) {
+      Type();
+    } else {
+      Expr();
+    }
+  }
+
+  // "T OBJECT ..." or "M.T BRANDED OBJECT ...", as in NEW(T OBJECT ... END).
+  bool AtNamedObjectType() const {
+    if (!AtKind(TokenKind::Identifier)) return false;
+    std::size_t after = IsSymbol(Peek(1), ".") && AtKind(TokenKind::Identifier, 2) ? 3 : 1;
+    return IsSymbol(Peek(after), "OBJECT") || IsSymbol(Peek(after), "BRANDED");
+  }
+
+  // {elements}: set, record (with "name := e") or array (ending ", ..").
+  void Constructor() {
+    Expect("{");
+    if (Accept("}")) return;
+    bool first = true;
+    do {
+      if (!first && Accept("..")) break;
+      first = false;
+      if (AtKind(TokenKind::Identifier) && IsSymbol(Peek(1), ":=")) pos_ += 2;
+      Expr();
+      if (Accept("..")) Expr();
+    } while (Accept(","));
+    Expect("}");
+  }
+
+  std::vector<Token> tokens_;
+  std::string endName_;
+  std::size_t pos_ = 0;
+  bool interface_ = false;
+  int loopDepth_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> CheckModula3(std::string_view unit) {
+  Tokens split = Tokenize(unit);
+  if (split.error) return split.error;
+  try {
+    Parser(std::move(split.tokens), "the end of the text").CompilationUnit();
+  } catch (const SyntaxError& error) {
+    return error.message;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessel::m3

@@ -1,0 +1,176 @@
+#include "checkers/Modula3Tokens.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace tessel::m3 {
+namespace {
+
+constexpr std::array<std::string_view, 61> kReserved = {
+    "AND",      "ANY",       "ARRAY",  "AS",        "BEGIN",   "BITS",      "BRANDED",   "BY",
+    "CASE",     "CONST",     "DIV",    "DO",        "ELSE",    "ELSIF",     "END",       "EVAL",
+    "EXCEPT",   "EXCEPTION", "EXIT",   "EXPORTS",   "FINALLY", "FOR",       "FROM",      "GENERIC",
+    "IF",       "IMPORT",    "IN",     "INTERFACE", "LOCK",    "LOOP",      "METHODS",   "MOD",
+    "MODULE",   "NOT",       "OBJECT", "OF",        "OR",      "OVERRIDES", "PROCEDURE", "RAISE",
+    "RAISES",   "READONLY",  "RECORD", "REF",       "REPEAT",  "RETURN",    "REVEAL",    "ROOT",
+    "SET",      "THEN",      "TO",     "TRY",       "TYPE",    "TYPECASE",  "UNSAFE",    "UNTIL",
+    "UNTRACED", "VALUE",     "VAR",    "WHILE",     "WITH",
+};
+
+constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
+
+bool IsIdentStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+class Splitter {
+ public:
+  explicit Splitter(std::string_view s) : s_(s) {}
+
+  Tokens Run() {
+    Tokens result;
+    while (SkipBlanksAndComments(result)) {
+      if (result.error) return result;
+      if (!Next(result)) return result;
+    }
+    return result;
+  }
+
+ private:
+  char At(std::size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
+
+  void Advance(std::size_t n) {
+    for (std::size_t i = 0; i < n && p_ < s_.size(); ++i) {
+      if (s_[p_++] == '\n') ++line_;
+    }
+  }
+
+  // False at the end of the text.
+  bool SkipBlanksAndComments(Tokens& result) {
+    for (;;) {
+      while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) Advance(1);
+      if (At(p_) != '(' || At(p_ + 1) != '*') return p_ < s_.size();
+      int startLine = line_;
+      Advance(2);
+      for (int depth = 1; depth > 0;) {
+        if (p_ >= s_.size()) {
+          result.error = "line " + std::to_string(startLine) + ": comment not closed";
+          return true;
+        }
+        if (At(p_) == '(' && At(p_ + 1) == '*') {
+          ++depth;
+          Advance(2);
+        } else if (At(p_) == '*' && At(p_ + 1) == ')') {
+          --depth;
+          Advance(2);
+        } else {
+          Advance(1);
+        }
+      }
+    }
+  }
+
+  // The sign in "1.5E-3": right after the exponent letter of a real number.
+  bool AtExponentSign(std::size_t numberStart) const {
+    if (At(p_) != '+' && At(p_) != '-') return false;
+    std::string_view scanned = s_.substr(numberStart, p_ - numberStart);
+    return scanned.find('.') != std::string_view::npos &&
+           std::string_view("EeDdXx").find(scanned.back()) != std::string_view::npos;
+  }
+
+  bool Fail(Tokens& result, const std::string& message) {
+    result.error = "line " + std::to_string(line_) + ": " + message;
+    return false;
+  }
+
+  bool Next(Tokens& result) {
+    std::size_t start = p_;
+    int line = line_;
+    char c = s_[p_];
+    TokenKind kind = TokenKind::Operator;
+    std::string text;
+    if (IsIdentStart(c)) {
+      while (IsIdentChar(At(p_))) Advance(1);
+      text = s_.substr(start, p_ - start);
+      bool reserved = std::find(kReserved.begin(), kReserved.end(), text) != kReserved.end();
+      kind = reserved ? TokenKind::Keyword : TokenKind::Identifier;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      while (IsIdentChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') || AtExponentSign(start)) {
+        Advance(1);
+      }
+      kind = TokenKind::Number;
+      text = s_.substr(start, p_ - start);
+    } else if (c == '"' || c == '\'') {
+      if (!Quoted(c, result)) return false;
+      kind = c == '"' ? TokenKind::Text : TokenKind::Char;
+      text = s_.substr(start, p_ - start);
+    } else if (c == '<' && At(p_ + 1) == '*') {
+      if (!Pragma(text, result)) return false;
+      kind = TokenKind::Pragma;
+    } else {
+      text = s_.substr(p_, 1);
+      for (std::string_view op : kTwoCharOperators) {
+        if (s_.substr(p_, 2) == op) text = op;
+      }
+      if (std::string_view("+-*/<>=#&^.,;:|()[]{}").find(c) == std::string_view::npos) {
+        return Fail(result, "unexpected character '" + text + "'");
+      }
+      Advance(text.size());
+    }
+    result.tokens.push_back({kind, std::move(text), line});
+    return true;
+  }
+
+  bool Quoted(char quote, Tokens& result) {
+    Advance(1);
+    while (At(p_) != quote) {
+      if (p_ >= s_.size() || At(p_) == '\n') return Fail(result, "literal not closed");
+      Advance(At(p_) == '\\' ? 2 : 1);
+    }
+    Advance(1);
+    return true;
+  }
+
+  // "<*NOWARN*>" and "<* NOWARN *>" both become "<* NOWARN *>".
+  bool Pragma(std::string& text, Tokens& result) {
+    Advance(2);
+    std::string inner;
+    while (!(At(p_) == '*' && At(p_ + 1) == '>')) {
+      if (p_ >= s_.size()) return Fail(result, "pragma not closed");
+      bool blank = std::isspace(static_cast<unsigned char>(s_[p_])) != 0;
+      if (!blank) {
+        if (!inner.empty() && std::isspace(static_cast<unsigned char>(s_[p_ - 1]))) inner += ' ';
+        inner += s_[p_];
+      }
+      Advance(1);
+    }
+    Advance(2);
+    text = inner.empty() ? "<**>" : "<* " + inner + " *>";
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t p_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+Tokens Tokenize(std::string_view source) {
+  return Splitter(source).Run();
+}
+
+std::string Joined(const std::vector<Token>& tokens) {
+  std::string text;
+  for (const Token& token : tokens) {
+    if (!text.empty()) text += ' ';
+    text += token.text;
+  }
+  return text;
+}
+
+}  // namespace tessel::m3

@@ -1,0 +1,31 @@
+// The tokens of a Modula-3 source, for tests that look at the structure of
+// generated units without caring about their layout.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel::m3 {
+
+enum class TokenKind { Identifier, Keyword, Number, Text, Char, Pragma, Operator };
+
+struct Token {
+  TokenKind kind;
+  std::string text;  // a pragma's text has its blanks folded: "<* LL = Pane.mu *>"
+  int line;
+};
+
+struct Tokens {
+  std::vector<Token> tokens;
+  std::optional<std::string> error;  // "line N: ..." when the text cannot be split
+};
+
+// Splits source into tokens; comments, which nest, and white space are dropped.
+Tokens Tokenize(std::string_view source);
+
+// The token texts alone, joined by single blanks: handy for comparing pieces.
+std::string Joined(const std::vector<Token>& tokens);
+
+}  // namespace tessel::m3
