@@ -1,6 +1,6 @@
-// Every unit and layout that the default and 3-D work lists generate, for
-// every event file under tests/fixtures, must be well-formed; and the program
-// must give the same files from its built-in templates as from src/templates.
+// Every unit and layout that the work lists generate, for every event file
+// under tests/fixtures, must be well-formed; and the program must give the
+// same files from its built-in templates as from src/templates.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,10 +32,15 @@ const fs::path kSourceDir = TESSEL_SOURCE_DIR;
 const fs::path kFixtureDir = kSourceDir / "tests" / "fixtures";
 const fs::path kTemplateDir = kSourceDir / "src" / "templates";
 
-// A template of a work list and the suffix of its output file.
+// The view name of the view sets' runs.
+constexpr std::string_view kViewName = "Fancy";
+
+// A template of a work list and the suffix of its output file, which for the
+// view sets starts with the view name.
 struct Output {
   std::string templateName;
   std::string suffix;
+  bool forView = false;
 };
 
 void PrintTo(const Output& output, std::ostream* os) {
@@ -65,9 +70,19 @@ const std::vector<Output> k3DOnly = {
     {"ViewClass3D.m3", "3DViewClass.m3"},
 };
 
+// The two templates of a view set, for the view kViewName.
+std::vector<Output> ViewList(const std::string& unit) {
+  std::string prefix(kViewName);
+  return {{unit + ".i3", prefix + unit + ".i3", true}, {unit + ".m3", prefix + unit + ".m3", true}};
+}
+
 std::vector<Output> AllOutputs() {
   std::vector<Output> all = kDefaultList;
   all.insert(all.end(), k3DOnly.begin(), k3DOnly.end());
+  for (const char* unit : {"ParloView", "Parlo3DView", "LineoView"}) {
+    std::vector<Output> view = ViewList(unit);
+    all.insert(all.end(), view.begin(), view.end());
+  }
   return all;
 }
 
@@ -121,7 +136,10 @@ class WellFormed : public testing::TestWithParam<Case> {};
 TEST_P(WellFormed, GeneratedTextIsWellFormedAndNamedAfterItsFile) {
   const auto& [fixture, output] = GetParam();
   std::string algName = fs::path(fixture).stem().string();
-  std::string text = GenerateBuiltin(output.templateName, ReadFile(kFixtureDir / fixture), algName);
+  std::optional<std::string_view> viewName;
+  if (output.forView) viewName = kViewName;
+  std::string text =
+      GenerateBuiltin(output.templateName, ReadFile(kFixtureDir / fixture), algName, viewName);
   if (HasFailure()) return;
   fs::path file = algName + output.suffix;
   if (file.extension() == ".lay") {
@@ -213,15 +231,28 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& files) 
 }
 
 TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
+  struct WorkList {
+    std::string options;
+    std::vector<Output> outputs;
+  };
+  std::vector<Output> threeD = kDefaultList;
+  threeD.insert(threeD.end(), k3DOnly.begin(), k3DOnly.end());
+  const std::string view(kViewName);
+  const std::vector<WorkList> lists = {
+      {"", kDefaultList},
+      {"-3D ", threeD},
+      {"-Parlo views/" + view + ".prl ", ViewList("ParloView")},
+      {"-Parlo3D " + view + ".prl ", ViewList("Parlo3DView")},
+      {"-Lineo " + view + " ", ViewList("LineoView")},
+  };
   const std::string fixture = "'" + (kFixtureDir / "Sort.evt").string() + "'";
   const std::string fromDirectory = "-templates '" + kTemplateDir.string() + "' ";
-  for (const std::string list : {"", "-3D "}) {
-    SCOPED_TRACE("work list options: \"" + list + "\"");
-    std::map<std::string, std::string> builtIn = ProgramRun().Files(list + fixture);
-    std::map<std::string, std::string> read = ProgramRun().Files(fromDirectory + list + fixture);
-    std::vector<Output> outputs = kDefaultList;
-    if (!list.empty()) outputs.insert(outputs.end(), k3DOnly.begin(), k3DOnly.end());
-    EXPECT_EQ(Names(builtIn), OutputNames("Sort", outputs));
+  for (const WorkList& list : lists) {
+    SCOPED_TRACE("work list options: \"" + list.options + "\"");
+    std::map<std::string, std::string> builtIn = ProgramRun().Files(list.options + fixture);
+    std::map<std::string, std::string> read =
+        ProgramRun().Files(fromDirectory + list.options + fixture);
+    EXPECT_EQ(Names(builtIn), OutputNames("Sort", list.outputs));
     EXPECT_EQ(Names(read), Names(builtIn));
     for (const auto& [name, text] : builtIn) {
       EXPECT_TRUE(read[name] == text) << name << " differs";
