@@ -1,0 +1,614 @@
+// The user documentation under docs/ and the event files under examples/ must
+// stay true to the program. The examples in the docs are fenced blocks whose
+// info string says what they are:
+//
+//   ```evt name=N                       an event file; it parses, or fails with
+//   ```message of=N                     exactly this message
+//   ```algdata of=N                     the ALGDATA text that N captures
+//   ```template name=T [evt=N alg=A view=V]   a template, expanded over N
+//   ```output of=T                      exactly what T gives
+//   ```modula-3 excerpt=BUILTIN evt=N [alg=A view=V]
+//                                       text that the built-in template gives
+//   ```console [file=PATH:SOURCE] [fail=KIND:PATH] [builtins=none] [stderr]
+//                                       "$ tessel ..." with its output, then
+//                                       "$ ls -1 [PREFIX*]" or "$ cat FILE"
+//   ```text                             anything that is not checked
+//
+// A SOURCE is a block name of the same doc, a path in the source tree, or one
+// of the generated texts below whose name begins with "@". The console runs the
+// driver in-process on a fake file system, so it shows exactly what the program
+// prints. An HTML comment before a table makes the table checked too:
+// "<!-- messages -->" (each message shown by an example of the doc),
+// "<!-- expected-texts -->" (each syntax error's expected text shown) and
+// "<!-- imports of=T,... -->" (exactly the interfaces those templates import).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EventFile.h"
+#include "FakeFileLayer.h"
+#include "FileLayer.h"
+#include "Generated.h"
+#include "Main.h"
+#include "Template.h"
+#include "TemplateBundle.h"
+#include "UnitText.h"
+#include "checkers/LayoutChecker.h"
+#include "checkers/Modula3Checker.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = TESSEL_SOURCE_DIR;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+// A fenced block of a doc: its language, attributes and text, each line of
+// which ends with a line feed.
+struct Block {
+  int line = 0;
+  std::string lang;
+  std::multimap<std::string, std::string> attrs;
+  std::set<std::string> flags;
+  std::string text;
+
+  std::optional<std::string> Attr(const std::string& key) const {
+    auto it = attrs.find(key);
+    if (it == attrs.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+struct Doc {
+  std::string name;
+  std::string text;
+  std::vector<Block> blocks;
+
+  const Block* Named(const std::string& lang, std::string_view blockName) const {
+    for (const Block& b : blocks) {
+      if (b.lang == lang && b.Attr("name") == blockName) return &b;
+    }
+    return nullptr;
+  }
+  const Block* Of(const std::string& lang, std::string_view blockName) const {
+    for (const Block& b : blocks) {
+      if (b.lang == lang && b.Attr("of") == blockName) return &b;
+    }
+    return nullptr;
+  }
+  std::string Where(const Block& b) const { return name + ":" + std::to_string(b.line); }
+};
+
+Block OpenBlock(std::string_view info, int line) {
+  Block block;
+  block.line = line;
+  std::vector<std::string> words = Words(info);
+  if (words.empty()) return block;
+  block.lang = words[0];
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::size_t eq = words[i].find('=');
+    if (eq == std::string::npos) {
+      block.flags.insert(words[i]);
+    } else {
+      block.attrs.emplace(words[i].substr(0, eq), words[i].substr(eq + 1));
+    }
+  }
+  return block;
+}
+
+Doc ReadDoc(const fs::path& path) {
+  Doc doc{path.filename().string(), ReadFile(path), {}};
+  std::optional<Block> open;
+  int number = 0;
+  for (const std::string& line : Lines(doc.text)) {
+    ++number;
+    if (!line.starts_with("```")) {
+      if (open) open->text += line + "\n";
+    } else if (open) {
+      doc.blocks.push_back(*open);
+      open.reset();
+    } else {
+      open = OpenBlock(std::string_view(line).substr(3), number);
+    }
+  }
+  EXPECT_FALSE(open) << doc.name << ":" << number << ": unclosed block";
+  return doc;
+}
+
+const std::vector<Doc>& Docs() {
+  static const std::vector<Doc> docs = [] {
+    std::vector<Doc> all;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir / "docs")) {
+      if (entry.path().extension() == ".md") all.push_back(ReadDoc(entry.path()));
+    }
+    std::sort(all.begin(), all.end(), [](const Doc& a, const Doc& b) { return a.name < b.name; });
+    return all;
+  }();
+  return docs;
+}
+
+// Inputs that a doc can name but not show.
+std::optional<std::string> GeneratedSource(std::string_view name) {
+  if (name == "@long-identifier") return "OUTPUT " + std::string(257, 'a') + ";\n";
+  if (name == "@long-import") return "ALGDATA\n$" + std::string(1025, 'A') + "\n\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> Source(const Doc& doc, const std::string& name) {
+  if (name.starts_with("@")) return GeneratedSource(name);
+  if (name.find('/') != std::string::npos) return ReadFile(kSourceDir / name);
+  for (const char* lang : {"evt", "template"}) {
+    if (const Block* block = doc.Named(lang, name)) return block->text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseError(const std::string& text) {
+  EventFile file;
+  return EventFile::Parse(*ReaderOf(text), file);
+}
+
+// The message without its final line feed.
+std::string Message(const Block& block) {
+  std::string text = block.text;
+  if (text.ends_with('\n')) text.pop_back();
+  return text;
+}
+
+class StringWriter final : public Writer {
+ public:
+  IoStatus Write(std::string_view text) override {
+    written.append(text);
+    return IoStatus::Ok;
+  }
+  IoStatus Close() override { return IoStatus::Ok; }
+
+  std::string written;
+};
+
+class NoTexts final : public NamedTexts {
+ public:
+  const std::string* LookUp(std::string_view) override { return nullptr; }
+};
+
+TEST(Docs, AreThere) {
+  std::vector<std::string> names;
+  for (const Doc& doc : Docs()) names.push_back(doc.name);
+  EXPECT_THAT(names, testing::IsSupersetOf({"command-line.md", "event-files.md",
+                                            "generated-files.md", "templates.md"}));
+}
+
+TEST(Docs, EveryBlockIsOfAKindThatIsCheckedOrSaysItIsNot) {
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      SCOPED_TRACE(doc.Where(b));
+      if (b.lang == "evt" || b.lang == "template") {
+        EXPECT_TRUE(b.Attr("name")) << "needs a name";
+        EXPECT_EQ(doc.Named(b.lang, b.Attr("name").value_or("")), &b) << "name used twice";
+      } else if (b.lang == "output") {
+        const Block* t = doc.Named("template", b.Attr("of").value_or(""));
+        EXPECT_TRUE(t && t->Attr("evt")) << "output of no template with an event file";
+      } else if (b.lang == "message" || b.lang == "algdata") {
+        EXPECT_TRUE(Source(doc, b.Attr("of").value_or(""))) << "of no event file";
+      } else if (b.lang == "modula-3") {
+        EXPECT_TRUE(b.Attr("excerpt") && b.Attr("evt")) << "needs excerpt= and evt=";
+      } else {
+        EXPECT_THAT(b.lang, testing::AnyOf("console", "text")) << "unknown kind of block";
+      }
+    }
+  }
+}
+
+TEST(Docs, EventFilesParseOrFailWithTheMessageShown) {
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      SCOPED_TRACE(doc.Where(b));
+      if (b.lang == "evt" && !doc.Of("message", b.Attr("name").value_or(""))) {
+        EXPECT_EQ(ParseError(b.text), std::nullopt);
+      } else if (b.lang == "message") {
+        EXPECT_EQ(ParseError(Source(doc, b.Attr("of").value_or("")).value_or("")), Message(b));
+      } else if (b.lang == "algdata") {
+        EventFile file;
+        std::string text = Source(doc, b.Attr("of").value_or("")).value_or("");
+        ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
+        EXPECT_EQ(file.algData, b.text);
+      }
+    }
+  }
+}
+
+TEST(Docs, TemplatesGiveExactlyTheOutputShown) {
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      if (b.lang != "template" || !b.Attr("evt")) continue;
+      SCOPED_TRACE(doc.Where(b));
+      const Block* shown = doc.Of("output", b.Attr("name").value_or(""));
+      ASSERT_NE(shown, nullptr) << "no output shown";
+      EventFile file;
+      ASSERT_EQ(EventFile::Parse(*ReaderOf(Source(doc, *b.Attr("evt")).value_or("")), file),
+                std::nullopt);
+      StringWriter out;
+      std::optional<std::string> view = b.Attr("view");
+      EXPECT_EQ(Template::Generate(file, b.Attr("alg").value_or("Sort"), view, b.text, out),
+                Template::Result::Done);
+      EXPECT_EQ(out.written, shown->text);
+    }
+  }
+}
+
+TEST(Docs, ExcerptsAreWhatTheBuiltinTemplatesWrite) {
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      if (!b.Attr("excerpt")) continue;
+      SCOPED_TRACE(doc.Where(b));
+      std::optional<std::string> view = b.Attr("view");
+      std::string generated =
+          GenerateBuiltin(*b.Attr("excerpt"), Source(doc, b.Attr("evt").value_or("")).value_or(""),
+                          b.Attr("alg").value_or("Sort"), view);
+      EXPECT_THAT(generated, testing::HasSubstr(b.text));
+    }
+  }
+}
+
+// A console block's commands, run on a fake file system set up from its attributes.
+class ConsoleRun {
+ public:
+  ConsoleRun(const Doc& doc, const Block& block) : doc_(doc), block_(block) {
+    for (auto [it, end] = block.attrs.equal_range("file"); it != end; ++it) AddFile(it->second);
+    for (auto [it, end] = block.attrs.equal_range("fail"); it != end; ++it) AddFault(it->second);
+  }
+
+  // The transcript: each command of the block, followed by what it prints.
+  std::string Transcript() {
+    std::string transcript;
+    for (const std::string& line : Lines(block_.text)) {
+      if (!line.starts_with("$ ")) continue;
+      transcript += line + "\n";
+      for (const std::string& out : Run(Words(line.substr(2)))) transcript += out + "\n";
+    }
+    return transcript;
+  }
+
+ private:
+  void AddFile(const std::string& value) {
+    std::size_t colon = value.find(':');
+    std::string path = value.substr(0, colon);
+    std::optional<std::string> text =
+        Source(doc_, colon == std::string::npos ? path : value.substr(colon + 1));
+    EXPECT_TRUE(text) << "no source for " << value;
+    fs_.files[path] = text.value_or("");
+  }
+
+  void AddFault(const std::string& value) {
+    std::size_t colon = value.find(':');
+    std::string kind = value.substr(0, colon);
+    std::string path = value.substr(colon + 1);
+    using Fault = FakeFileSystem::Fault;
+    if (kind == "open") {
+      fs_.unopenable.insert(path);
+    } else if (kind == "read") {
+      fs_.readFaults[path] = Fault{IoStatus::Failed, {"Is a directory"}, 0};
+    } else if (kind == "read-interrupted") {
+      fs_.readFaults[path] = Fault{IoStatus::Interrupted, {}, 0};
+    } else if (kind == "write") {
+      fs_.writeFaults[path] = Fault{IoStatus::Failed, {}, 0};
+    } else if (kind == "write-interrupted") {
+      fs_.writeFaults[path] = Fault{IoStatus::Interrupted, {}, 0};
+    } else if (kind == "close") {
+      fs_.closeFaults[path] = Fault{IoStatus::Failed, {}, 0};
+    } else if (kind == "close-interrupted") {
+      fs_.closeFaults[path] = Fault{IoStatus::Interrupted, {}, 0};
+    } else {
+      ADD_FAILURE() << "unknown fault " << value;
+    }
+  }
+
+  std::vector<std::string> Run(const std::vector<std::string>& command) {
+    if (command[0] == "tessel") return Tessel({command.begin() + 1, command.end()});
+    if (command[0] == "ls" && command.size() <= 3)
+      return List(command.size() == 3 ? command[2] : "*");
+    if (command[0] == "cat" && command.size() == 2) return Lines(fs_.files[command[1]]);
+    ADD_FAILURE() << "unknown command " << command[0];
+    return {};
+  }
+
+  std::vector<std::string> Tessel(const std::vector<std::string>& args) {
+    NoTexts none;
+    NamedTexts& builtins = block_.Attr("builtins") == "none"
+                               ? static_cast<NamedTexts&>(none)
+                               : static_cast<NamedTexts&>(TemplateBundle::Get());
+    std::optional<Fatal> fatal = DoIt(args, fs_, builtins);
+    if (!fatal) return {};
+    EXPECT_EQ(fatal->toStderr, block_.flags.count("stderr") == 1) << fatal->message;
+    return {"tessel: " + fatal->message};
+  }
+
+  // The entries of the current directory that begin with the pattern's prefix.
+  std::vector<std::string> List(const std::string& pattern) {
+    EXPECT_TRUE(pattern.ends_with('*')) << "ls takes a prefix and a star";
+    std::string prefix = pattern.substr(0, pattern.size() - 1);
+    std::set<std::string> entries;
+    for (const auto& [path, text] : fs_.files) {
+      std::string entry = path.substr(0, path.find('/'));
+      if (entry.starts_with(prefix)) entries.insert(entry);
+    }
+    return {entries.begin(), entries.end()};
+  }
+
+  const Doc& doc_;
+  const Block& block_;
+  FakeFileSystem fs_;
+};
+
+TEST(Docs, CommandsPrintWhatIsShown) {
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      if (b.lang != "console") continue;
+      SCOPED_TRACE(doc.Where(b));
+      EXPECT_TRUE(b.text.starts_with("$ tessel")) << "a console block runs tessel first";
+      EXPECT_EQ(ConsoleRun(doc, b).Transcript(), b.text);
+    }
+  }
+}
+
+TEST(Docs, EveryTemplateIsExpandedOrRun) {
+  for (const Doc& doc : Docs()) {
+    std::set<std::string> run;
+    for (const Block& b : doc.blocks) {
+      for (auto [it, end] = b.attrs.equal_range("file"); it != end; ++it) {
+        run.insert(it->second.substr(it->second.find(':') + 1));
+      }
+    }
+    for (const Block& b : doc.blocks) {
+      if (b.lang != "template" || b.Attr("evt")) continue;
+      EXPECT_TRUE(run.count(b.Attr("name").value_or("")))
+          << doc.Where(b) << ": template never used";
+    }
+  }
+}
+
+// The rows of the table that follows the marker line, as lists of cells.
+std::vector<std::vector<std::string>> TableAfter(const std::vector<std::string>& lines,
+                                                 std::size_t marker) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = marker + 3; i < lines.size() && lines[i].starts_with("|"); ++i) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t c = 1; c < lines[i].size(); ++c) {
+      if (lines[i][c] == '|' && lines[i][c - 1] != '\\') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += lines[i][c];
+      }
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::vector<std::string> CodeSpans(std::string_view cell) {
+  std::vector<std::string> spans;
+  for (std::size_t open = cell.find('`'); open != std::string_view::npos;) {
+    std::size_t close = cell.find('`', open + 1);
+    if (close == std::string_view::npos) break;
+    spans.emplace_back(cell.substr(open + 1, close - open - 1));
+    open = cell.find('`', close + 1);
+  }
+  return spans;
+}
+
+struct MarkedTable {
+  std::string marker;  // the comment's first word after "<!--"
+  std::string attrs;   // the rest of the comment
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::vector<MarkedTable> MarkedTables(const Doc& doc) {
+  std::vector<MarkedTable> tables;
+  std::vector<std::string> lines = Lines(doc.text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("<!-- ")) continue;
+    std::vector<std::string> words = Words(lines[i].substr(5, lines[i].size() - 9));
+    std::string attrs = words.size() > 1 ? words[1] : "";
+    tables.push_back({words.at(0), attrs, TableAfter(lines, i)});
+    EXPECT_FALSE(tables.back().rows.empty()) << doc.name << ":" << i + 1 << ": no table";
+  }
+  return tables;
+}
+
+// The texts that the doc's checked examples show the program printing.
+std::string ShownOutputs(const Doc& doc) {
+  std::string shown;
+  for (const Block& b : doc.blocks) {
+    if (b.lang == "message" || b.lang == "console") shown += b.text;
+  }
+  return shown;
+}
+
+TEST(Docs, EveryListedMessageIsShownByACheckedExample) {
+  for (const Doc& doc : Docs()) {
+    std::string shown = ShownOutputs(doc);
+    for (const MarkedTable& table : MarkedTables(doc)) {
+      for (const std::vector<std::string>& row : table.rows) {
+        std::vector<std::string> spans = CodeSpans(row.at(0));
+        ASSERT_FALSE(spans.empty()) << doc.name << ": a row without a message: " << row[0];
+        if (table.marker == "messages") {
+          EXPECT_THAT(shown, testing::HasSubstr(spans[0])) << doc.name;
+        } else if (table.marker == "expected-texts") {
+          std::string expected = "expected " + spans[0];
+          if (!expected.ends_with(' ')) expected += ", but found ";
+          EXPECT_THAT(shown, testing::HasSubstr(expected)) << doc.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(Docs, ImportTablesListExactlyTheInterfacesTheUnitsImport) {
+  const std::string events = "OUTPUT Swap (i: INTEGER);\nUPDATE Mark;\nFEEDBACK Pick;\n";
+  for (const Doc& doc : Docs()) {
+    for (const MarkedTable& table : MarkedTables(doc)) {
+      if (table.marker != "imports") continue;
+      SCOPED_TRACE(doc.name + ": " + table.attrs);
+      std::set<std::string> imported;
+      std::string names = table.attrs.substr(table.attrs.find('=') + 1);
+      std::replace(names.begin(), names.end(), ',', ' ');
+      for (const std::string& name : Words(names)) {
+        for (const std::string& i :
+             ImportsOf(GenerateBuiltin(name, events, "Sort", "Fancy")).names) {
+          if (!i.starts_with("Sort")) imported.insert(i);
+        }
+      }
+      std::set<std::string> listed;
+      for (const std::vector<std::string>& row : table.rows) {
+        for (const std::string& span : CodeSpans(row.at(0))) listed.insert(span);
+      }
+      EXPECT_EQ(listed, imported);
+    }
+  }
+}
+
+// GitHub's anchor of a heading: lower case, punctuation dropped, blanks as "-".
+std::string Anchor(std::string_view heading) {
+  std::string anchor;
+  for (char c : heading) {
+    if (c == ' ') {
+      anchor += '-';
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return anchor;
+}
+
+std::set<std::string> AnchorsOf(const Doc& doc) {
+  std::set<std::string> anchors;
+  bool inBlock = false;
+  for (const std::string& line : Lines(doc.text)) {
+    if (line.starts_with("```")) inBlock = !inBlock;
+    if (!inBlock && line.starts_with("#")) anchors.insert(Anchor(line.substr(line.find(' ') + 1)));
+  }
+  return anchors;
+}
+
+TEST(Docs, LinksLeadToFilesAndHeadingsThatExist) {
+  std::map<std::string, std::set<std::string>> anchors;
+  for (const Doc& doc : Docs()) anchors[doc.name] = AnchorsOf(doc);
+  for (const Doc& doc : Docs()) {
+    for (std::size_t at = doc.text.find("]("); at != std::string::npos;
+         at = doc.text.find("](", at + 1)) {
+      std::string target = doc.text.substr(at + 2, doc.text.find(')', at) - at - 2);
+      if (target.find("://") != std::string::npos) continue;
+      SCOPED_TRACE(doc.name + ": " + target);
+      std::string file = target.substr(0, target.find('#'));
+      EXPECT_TRUE(file.empty() || fs::exists(kSourceDir / "docs" / file));
+      if (target.find('#') == std::string::npos) continue;
+      std::string anchor = target.substr(target.find('#') + 1);
+      EXPECT_TRUE(anchors[file.empty() ? doc.name : file].count(anchor));
+    }
+  }
+}
+
+std::vector<fs::path> ExampleFiles() {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir / "examples")) {
+    if (entry.path().extension() == ".evt") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(Examples, AreThere) {
+  EXPECT_GE(ExampleFiles().size(), 3u);
+}
+
+// Every built-in template expands over every example into a well-formed unit
+// or layout.
+TEST(Examples, GiveWellFormedFilesFromEveryBuiltinTemplate) {
+  for (const fs::path& path : ExampleFiles()) {
+    std::string text = ReadFile(path);
+    std::string algName = path.stem().string();
+    ASSERT_EQ(ParseError(text), std::nullopt) << path;
+    for (const StoredTemplate& stored : BuiltinTemplates()) {
+      SCOPED_TRACE(algName + " with " + std::string(stored.name));
+      std::string generated = GenerateBuiltin(stored.name, text, algName, "Fancy");
+      bool layout = stored.name.ends_with(".lay");
+      std::optional<std::string> fault =
+          layout ? CheckLayout(generated) : m3::CheckModula3(generated);
+      EXPECT_EQ(fault, std::nullopt);
+    }
+  }
+}
+
+// The qualifier of a qualified name, or nothing for a plain one.
+std::optional<std::string> InterfaceOf(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  return name.substr(0, dot);
+}
+
+// The units compile only when every interface that a type or a print
+// procedure names is imported, and an empty print procedure is used on a TEXT.
+TEST(Examples, ImportWhatTheirTypesAndPrintProceduresName) {
+  for (const fs::path& path : ExampleFiles()) {
+    SCOPED_TRACE(path.filename().string());
+    std::string text = ReadFile(path);
+    EventFile file;
+    ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
+    std::multiset<std::string> printing =
+        ImportsOf(GenerateBuiltin("TranscriptView.m3", text, path.stem().string())).names;
+    for (const EventFile::Event& event : file.events) {
+      for (const EventFile::EventArg& arg : event.args) {
+        SCOPED_TRACE(event.name + " " + arg.name);
+        if (std::optional<std::string> in = InterfaceOf(*arg.type)) {
+          EXPECT_THAT(file.imports, testing::Contains(*in));
+        }
+        if (event.style == EventStyle::FeedbackEvent) continue;  // never printed
+        if (arg.printProc->empty()) {
+          EXPECT_EQ(*arg.type, "TEXT");
+        }
+        if (std::optional<std::string> in = InterfaceOf(*arg.printProc)) {
+          EXPECT_THAT(printing, testing::Contains(*in));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessel
