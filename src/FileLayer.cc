@@ -10,7 +10,7 @@
 namespace tessel {
 
 IoStatus Reader::Refill() {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::size_t got = 0;
   IoStatus status = Fill(buffer_.get(), kBufferSize, got);
   if (status == IoStatus::Ok && got == 0) status = IoStatus::End;
