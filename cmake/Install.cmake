@@ -1,0 +1,50 @@
+# Installation of the program and its manual page, and the packages that cpack
+# makes of them: a Debian package and a tarball. Included from the top-level
+# CMakeLists.txt once the tessel target exists.
+include(GNUInstallDirs)
+
+set(tessel_man_page "${PROJECT_SOURCE_DIR}/man/tessel.1")
+
+install(TARGETS tessel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${tessel_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_PACKAGE_NAME tessel)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "tessel developers")
+set(CPACK_PACKAGE_CONTACT "tessel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "source generator for algorithm animations")
+# The Debian control file keeps the line breaks of the long description.
+set(CPACK_PACKAGE_DESCRIPTION [[
+tessel reads an event definition file, which lists the events that an
+algorithm reports while it runs, and expands a set of templates over it
+into the Modula-3 interfaces, modules and form layouts of the algorithm's
+animation: the algorithm class, the view class, the procedures that raise
+the events, a data view and a transcript view.]])
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "tessel developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A static program needs no shared library, so its package depends on nothing;
+# otherwise dpkg-shlibdeps finds the libraries that the program links.
+if(NOT TESSEL_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)
+
+if(TESSEL_BUILD_TESTS)
+  add_test(NAME Install.PrefixRun
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/Install_test.sh" "${CMAKE_COMMAND}"
+                   "${PROJECT_BINARY_DIR}" "$<CONFIG>" "${PROJECT_SOURCE_DIR}")
+  add_test(NAME ManPage.Lint
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/ManPage_test.sh" lint "${tessel_man_page}")
+  add_test(NAME ManPage.Diagnostics
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/ManPage_test.sh" diagnostics
+                   "${tessel_man_page}" "$<TARGET_FILE:tessel>"
+                   "${PROJECT_SOURCE_DIR}/examples/Sort.evt")
+  # The checks need groff, and mandoc for the lint; without them they are skipped.
+  set_tests_properties(ManPage.Lint ManPage.Diagnostics PROPERTIES SKIP_RETURN_CODE 77)
+endif()

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the installed program there,
+# so that a fault in the install rules (a missing file, a wrong directory, a
+# program that works only from the build tree) shows up before packaging.
+#
+# Usage: Install_test.sh CMAKE BUILD_DIR CONFIG SOURCE_DIR
+set -uo pipefail
+
+cmake=$1 build=$2 config=$3 source=$4
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" \
+  >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+
+program=$prefix/bin/tessel
+page=$prefix/share/man/man1/tessel.1
+[[ -x $program ]] || fail "no executable $program"
+[[ -f $page ]] || fail "no manual page $page"
+[[ -f $page ]] && ! cmp -s "$page" "$source/man/tessel.1" &&
+  fail "installed manual page differs from man/tessel.1"
+
+# man finds the page through the prefix's manual directory.
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -M "$prefix/share/man" tessel 2>&1 | grep -q 'tessel - generate' ||
+    fail "man -M $prefix/share/man tessel does not show the page"
+fi
+
+# The installed program writes the default set into the current directory,
+# and nothing else: no message, no stray file.
+work=$scratch/work
+mkdir "$work"
+(cd "$work" && "$program" "$source/examples/Sort.evt" >"$scratch/stdout" 2>"$scratch/stderr")
+status=$?
+((status == 0)) || fail "exit status $status, expected 0"
+[[ -s $scratch/stdout || -s $scratch/stderr ]] &&
+  fail "unexpected output: $(cat "$scratch/stdout" "$scratch/stderr")"
+
+expected=(SortAlgClass.i3 SortAlgClass.m3 SortViewClass.i3 SortViewClass.m3 SortIE.i3 SortIE.m3
+  SortDataView.i3 SortDataView.m3 SortTranscriptView.i3 SortTranscriptView.m3
+  SortTranscriptView.lay SortEventData.lay)
+for name in "${expected[@]}"; do
+  [[ -s $work/$name ]] || fail "missing or empty output $name"
+done
+written=$(cd "$work" && find . -mindepth 1 -printf "%P\n" | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[[ $written == "$wanted" ]] || fail "the work directory holds:"$'\n'"$written"
+
+if ((failures)); then
+  echo "$failures failed"
+  exit 1
+fi
+echo "installed into $prefix: bin/tessel, share/man/man1/tessel.1; 12 outputs of Sort.evt"

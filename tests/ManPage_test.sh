@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Checks of the manual page.
+#
+#   ManPage_test.sh lint PAGE
+#     The page formats without a single warning under groff and mandoc.
+#   ManPage_test.sh diagnostics PAGE TESSEL SORT_EVT
+#     Runs the program into each error it can reach without fault injection
+#     (SORT_EVT is a valid event file) and checks that the fixed parts of the
+#     message it prints, byte for byte, are what the page's DIAGNOSTICS section
+#     says.
+#
+# Exit status 77 (a skipped test) when a formatter is not installed.
+set -uo pipefail
+
+mode=$1 page=$2
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+need() {
+  command -v "$1" >/dev/null || {
+    echo "SKIP: $1 is not installed"
+    exit 77
+  }
+}
+
+finish() {
+  if ((failures)); then
+    echo "$failures failed"
+    exit 1
+  fi
+  echo "$1"
+}
+
+lint() {
+  need groff
+  need mandoc
+  local warnings
+  warnings=$(groff -ww -man -z "$page" 2>&1) || fail "groff failed"
+  [[ -z $warnings ]] || fail "groff -ww:"$'\n'"$warnings"
+  warnings=$(mandoc -T lint "$page" 2>&1) || fail "mandoc -T lint failed"
+  [[ -z $warnings ]] || fail "mandoc -T lint:"$'\n'"$warnings"
+  finish "groff -ww and mandoc -T lint report nothing"
+}
+
+# The page as plain text, one paragraph a line, so that no message is broken.
+render() {
+  groff -man -Tutf8 -rLL=4000n -P-cbou "$page" 2>/dev/null
+}
+
+# expect SETUP ARGS FRAGMENT...: in a fresh directory, runs SETUP (shell code),
+# then the program with ARGS (split at blanks). The run must fail with a line
+# that begins with "tessel: " and holds every FRAGMENT, and every FRAGMENT
+# must appear in the page.
+expect() {
+  local setup=$1 args=$2
+  shift 2
+  local dir line status fragment
+  dir=$(mktemp -d -p "$scratch")
+  # Not in a || list, which would switch set -e off.
+  (cd "$dir" && set -e && eval "$setup")
+  status=$?
+  ((status == 0)) || fail "setup [$setup] failed"
+  # shellcheck disable=SC2086 # the arguments are split at blanks on purpose
+  line=$(cd "$dir" && "$tessel" $args 2>&1)
+  status=$?
+  ((status == 1)) || fail "tessel $args: exit status $status, expected 1"
+  [[ $line == "tessel: "* ]] || fail "tessel $args: printed [$line]"
+  for fragment in "$@"; do
+    [[ $line == *"$fragment"* ]] || fail "tessel $args: [$line] lacks [$fragment]"
+    grep -qF -- "$fragment" "$scratch/page.txt" ||
+      fail "the page lacks [$fragment] (tessel $args: [$line])"
+  done
+}
+
+# A one-line event file Bad.evt holding TEXT.
+evt() { printf 'printf %%s %q > Bad.evt' "$1"; }
+
+repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+
+# A template whose one import name is a character too long. Its "$" line
+# follows a line feed, since a "$" that begins the output is plain text.
+long_import() { printf '\n$%s\n!\n' "$(repeat 1025 x)"; }
+
+# syntax TEXT EXPECTED FOUND: Bad.evt holding TEXT fails with a syntax error.
+syntax() {
+  expect "$(evt "$1")" Bad "syntax error, expected " "$2" ", but found " "$3"
+}
+
+diagnostics() {
+  need groff
+  tessel=$1
+  local sort
+  sort="cp '$(realpath "$2")' Sort.evt"
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  render >"$scratch/page.txt" || fail "groff cannot render the page"
+
+  expect : "" "no input files specified"
+  expect : "Sort -templates" 'missing directory after "-templates"'
+  expect : "-Parlo" 'missing file after "-Parlo"'
+  expect : "-Parlo3D" 'missing file after "-Parlo3D"'
+  expect : "-Lineo" 'missing file after "-Lineo"'
+  expect : "Sort.txt" "input file has unrecognized extension: "
+  expect : "-h" "unable to open input file: "
+  expect "mkdir Dir.evt" Dir "file " ", line " "problem reading event file: "
+
+  # Every expected text, and the printed forms of the tokens found.
+  syntax "IMPORT A B;" "',' or ';' in IMPORT list" '<identifier> = "'
+  syntax "OUTPUT A; IMPORT B;" "OUTPUT, PROCEDURE, UPDATE, or FEEDBACK" IMPORT
+  syntax "foo" "IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK" '<identifier> = "'
+  syntax "OUTPUT [12] Foo;" "closing ']'" '<digit> = "'
+  syntax "OUTPUT [] Foo;" "event priority [0..9]" "']'"
+  syntax "OUTPUT (a);" "event name" "'('"
+  syntax "OUTPUT Foo" "';'" "<EOF>"
+  syntax "OUTPUT Foo(;);" "argument name" "';'"
+  syntax "OUTPUT Foo(a INTEGER);" "':' type name" '<identifier> = "'
+  syntax "OUTPUT Foo(a: ,);" "type name" "','"
+  syntax "OUTPUT Foo(a: Point);" "print procedure for type " "')'"
+  syntax "OUTPUT Foo(a: INTEGER [Fmt.Int:]);" "closing ']'" "':'"
+  syntax "OUTPUT Foo(a: INTEGER a);" "';' or ')'" '<identifier> = "'
+  syntax "OUTPUT Foo(a: INTEGER) VALUE;" "';'" VALUE
+  syntax "OUTPUT Foo(READONLY :);" "argument name" "':'"
+
+  expect "$(evt 'IMPORT $;')" Bad "illegal character: 8_"
+  expect "$(evt '(* open')" Bad "EOF encountered in comment"
+  expect "$(evt "IMPORT $(repeat 257 x);")" Bad "identifier too long"
+
+  expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: "
+  expect "$sort; ln -s /dev/full SortAlgClass.i3" Sort "unable to close output file: "
+  # The output is buffered: only a template larger than the buffer fails in a write.
+  expect "$sort; ln -s /dev/full SortAlgClass.i3; mkdir t; repeat 200000 x >t/AlgClass.i3" \
+    "-templates t Sort" "unable to write file "
+  expect "$sort; mkdir t" "-templates t Sort" "unable to open input file: "
+  expect "$sort; mkdir -p t/AlgClass.i3" "-templates t Sort" "unable to read "
+  expect "$sort; mkdir t; echo '#}' >t/AlgClass.i3" "-templates t Sort" "tessel: bad template file"
+  expect "$sort; mkdir t; long_import >t/AlgClass.i3" "-templates t Sort" \
+    "tessel: imported interface name too long!"
+  finish "every message reached is in the page"
+}
+
+case $mode in
+  lint) lint ;;
+  diagnostics) diagnostics "$3" "$4" ;;
+  *)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
