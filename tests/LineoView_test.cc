@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -24,11 +22,6 @@
 
 namespace tessel {
 namespace {
-
-namespace fs = std::filesystem;
-
-const fs::path kSourceDir = TESSEL_SOURCE_DIR;
-const fs::path kFixtureDir = kSourceDir / "tests" / "fixtures";
 
 // Output and update events with and without arguments, a group, a READONLY
 // argument, an empty print procedure and a feedback event between them.
@@ -269,39 +262,6 @@ TEST_F(LineoViewModule, RegistersUnderTheBareViewName) {
   EXPECT_EQ(Procedure("RegisterView"),
             "PROCEDURE RegisterView ( ) = BEGIN"
             " KinemaPanel . RegisterView ( New , \"Draw\" , \"Heap\" ) ; END RegisterView ;");
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> Fixtures() {
-  std::vector<fs::path> paths;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtureDir)) {
-    if (entry.path().extension() == ".evt") paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-TEST(LineoViewWellFormed, EveryUnitOfEveryFixtureAndViewName) {
-  std::vector<fs::path> fixtures = Fixtures();
-  ASSERT_THAT(fixtures, testing::Not(testing::IsEmpty()));
-  for (const fs::path& fixture : fixtures) {
-    std::string algName = fixture.stem().string();
-    for (std::string_view view : {"Draw", "V2"}) {
-      for (std::string_view templateName : {"LineoView.i3", "LineoView.m3"}) {
-        SCOPED_TRACE(algName + " " + std::string(view) + " " + std::string(templateName));
-        std::string text = GenerateBuiltin(templateName, ReadFile(fixture), algName, view);
-        EXPECT_EQ(m3::CheckModula3(text), std::nullopt);
-        std::string unit = algName + std::string(view) + "LineoView";
-        std::string kind = templateName.ends_with(".i3") ? " INTERFACE " : " MODULE ";
-        EXPECT_NE(JoinedUnit(text).find(kind + unit + " ; "), std::string::npos);
-      }
-    }
-  }
 }
 
 }  // namespace

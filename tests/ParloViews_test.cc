@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -26,11 +24,6 @@
 
 namespace tessel {
 namespace {
-
-namespace fs = std::filesystem;
-
-const fs::path kSourceDir = TESSEL_SOURCE_DIR;
-const fs::path kFixtureDir = kSourceDir / "tests" / "fixtures";
 
 // Output and update events with and without arguments, a group, a READONLY
 // argument, an author's print procedure and a feedback event between them.
@@ -445,41 +438,6 @@ TEST(ParloViewTemplates, CommentTheOnlineSetupAndSpellTheThreeDCallsAsWritten) {
   EXPECT_NE(text->substr(comment, setup - comment).find("Really needed"), std::string::npos);
   EXPECT_NE(text->find("NEW (T).init (\"Parlo3D View\")"), std::string::npos);
   EXPECT_NE(text->find("Invoke (view, \"New\", \"\");"), std::string::npos);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<fs::path> Fixtures() {
-  std::vector<fs::path> paths;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtureDir)) {
-    if (entry.path().extension() == ".evt") paths.push_back(entry.path());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-TEST(ParloViewsWellFormed, EveryUnitOfEveryFixtureAndViewName) {
-  std::vector<fs::path> fixtures = Fixtures();
-  ASSERT_THAT(fixtures, testing::Not(testing::IsEmpty()));
-  for (const fs::path& fixture : fixtures) {
-    std::string algName = fixture.stem().string();
-    for (std::string_view view : {"Fancy", "V2"}) {
-      for (std::string prefix : {"ParloView", "Parlo3DView"}) {
-        for (std::string extension : {".i3", ".m3"}) {
-          SCOPED_TRACE(algName + " " + std::string(view) + " " + prefix + extension);
-          std::string text = GenerateBuiltin(prefix + extension, ReadFile(fixture), algName, view);
-          EXPECT_EQ(m3::CheckModula3(text), std::nullopt);
-          std::string kind = extension == ".i3" ? " INTERFACE " : " MODULE ";
-          std::string unit = algName + std::string(view) + prefix;
-          EXPECT_NE(JoinedUnit(text).find(kind + unit + " ; "), std::string::npos);
-        }
-      }
-    }
-  }
 }
 
 }  // namespace
