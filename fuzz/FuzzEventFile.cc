@@ -1,0 +1,297 @@
+// EventFile::Parse on arbitrary bytes. A parse either fills a record that keeps
+// the invariants the expander relies on, or returns one "line N: ..." message;
+// it gives the same result however the reader hands out the bytes; and a read
+// fault changes the result only when the parse reaches the faulty byte.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "EventFile.h"
+#include "FuzzSupport.h"
+
+namespace tessel::fuzz {
+namespace {
+
+constexpr std::size_t kMaxIdentifier = 256;
+
+constexpr std::string_view kKeywords[] = {"IMPORT", "ALGDATA",  "OUTPUT", "PROCEDURE",
+                                          "UPDATE", "FEEDBACK", "VALUE",  "READONLY"};
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsIdChar(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '.' || c == '_';
+}
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// An identifier token that is no keyword: what the grammar accepts as a name.
+bool IsName(std::string_view text) {
+  if (text.empty() || text.size() > kMaxIdentifier || !IsLetter(text[0])) return false;
+  if (!std::all_of(text.begin(), text.end(), IsIdChar)) return false;
+  return std::find(std::begin(kKeywords), std::end(kKeywords), text) == std::end(kKeywords);
+}
+
+void RequireName(std::string_view text, std::string_view what) {
+  if (!IsName(text)) Fail(std::string(what) + " is not an identifier", Excerpt(text));
+}
+
+// The section ends at its first line of blanks only, that line included, or at
+// the end of input, where a NUL also counts as the end.
+void CheckAlgData(std::string_view text) {
+  Require(text.find('\0') == std::string_view::npos, "ALGDATA text holds no NUL",
+          [&] { return Excerpt(text); });
+  std::size_t lineStart = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+       lineStart = lf + 1, lf = text.find('\n', lineStart)) {
+    std::string_view line = text.substr(lineStart, lf - lineStart);
+    bool blankOnly = line.find_first_not_of(" \t\r") == std::string_view::npos;
+    if (blankOnly && lf + 1 != text.size()) {
+      Fail("ALGDATA text goes on after its first blank line", Excerpt(text));
+    }
+  }
+}
+
+void CheckArgs(const EventFile& file) {
+  // Where each type object was last seen: one group's arguments are neighbours
+  // in one event, so a type object never comes back after another one.
+  std::map<const std::string*, std::pair<std::size_t, std::size_t>> lastSeen;
+  for (std::size_t e = 0; e < file.events.size(); ++e) {
+    const auto& args = file.events[e].args;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const EventFile::EventArg& a = args[i];
+      Require(a.type != nullptr && a.printProc != nullptr, "type and printProc are never null");
+      RequireName(a.name, "an argument name");
+      RequireName(*a.type, "a type name");
+      if (!a.printProc->empty()) RequireName(*a.printProc, "a print procedure");
+      Require(a.mode == ArgMode::Value || a.mode == ArgMode::Readonly, "a known ArgMode");
+      auto [it, added] = lastSeen.try_emplace(a.type.get(), e, i);
+      if (added) continue;
+      Require(it->second == std::make_pair(e, i - 1),
+              "no two groups share a type object (a type object reappears)",
+              [&] { return "event " + std::to_string(e) + " argument " + std::to_string(i); });
+      const EventFile::EventArg& previous = args[i - 1];
+      Require(previous.mode == a.mode && previous.printProc == a.printProc,
+              "one group shares mode and printProc", [&] { return "argument " + a.name; });
+      it->second = {e, i};
+    }
+  }
+}
+
+void CheckModel(const EventFile& file) {
+  for (const std::string& name : file.imports) RequireName(name, "an import");
+  if (file.algData) CheckAlgData(*file.algData);
+  for (const EventFile::Event& event : file.events) {
+    Require(IsDigit(event.priority), "a priority is one digit",
+            [&] { return std::string(1, event.priority); });
+    RequireName(event.name, "an event name");
+    Require(event.style == EventStyle::OutputEvent || event.style == EventStyle::UpdateEvent ||
+                event.style == EventStyle::FeedbackEvent,
+            "a known EventStyle");
+  }
+  CheckArgs(file);
+}
+
+bool IsEmpty(const EventFile& file) {
+  return file.imports.empty() && !file.algData && file.events.empty();
+}
+
+// Numbers each distinct object by its first appearance, so that two records
+// compare equal exactly when their sharing of type and print-procedure objects is.
+class Labels {
+ public:
+  std::size_t Of(const std::string* object) {
+    return labels_.try_emplace(object, labels_.size()).first->second;
+  }
+
+ private:
+  std::map<const std::string*, std::size_t> labels_;
+};
+
+std::string Dump(const EventFile& file) {
+  std::string text;
+  for (const std::string& name : file.imports) text += "import " + name + "\n";
+  text += file.algData ? "algdata " + Excerpt(*file.algData, 0, std::string::npos) : "no algdata";
+  Labels types, printProcs;
+  for (const EventFile::Event& e : file.events) {
+    text += "\nevent " + std::string(StyleName(e.style)) + " [" + e.priority + "] " + e.name;
+    for (const EventFile::EventArg& a : e.args) {
+      text += "\n  " + std::string(a.mode == ArgMode::Readonly ? "READONLY " : "") + a.name + ": " +
+              *a.type + "#" + std::to_string(types.Of(a.type.get())) + " [" + *a.printProc + "]#" +
+              std::to_string(printProcs.Of(a.printProc.get()));
+    }
+  }
+  return text;
+}
+
+using ParseResult = std::pair<std::optional<std::string>, EventFile>;
+
+// The record starts out full, to show that a failed parse empties it.
+ParseResult ParseWith(BytesReader& reader) {
+  ParseResult result;
+  EventFile& file = result.second;
+  file.imports = {"Stale"};
+  file.algData = "stale";
+  file.events.emplace_back().name = "Stale";
+  result.first = EventFile::Parse(reader, file);
+  if (result.first) {
+    Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });
+  } else {
+    CheckModel(file);
+  }
+  return result;
+}
+
+// "line N: rest", N in decimal without leading zeros; returns rest.
+std::string_view RequireLinePrefix(std::string_view message, std::uint64_t maxLine) {
+  auto shown = [&] { return Excerpt(message); };
+  Require(message.find('\n') == std::string_view::npos, "a message is one line", shown);
+  Require(message.substr(0, 5) == "line ", "a message starts with \"line \"", shown);
+  std::size_t colon = message.find(": ", 5);
+  std::string_view number = message.substr(5, colon == std::string_view::npos ? 0 : colon - 5);
+  bool decimal = !number.empty() && std::all_of(number.begin(), number.end(), IsDigit) &&
+                 (number == "0" || number[0] != '0') && number.size() <= 19;
+  Require(decimal, "a message has a decimal line number and \": \"", shown);
+  Require(std::stoull(std::string(number)) <= maxLine, "the line number is within the input",
+          shown);
+  return message.substr(colon + 2);
+}
+
+bool IsExpectedText(std::string_view expected) {
+  static constexpr std::string_view kExpected[] = {
+      "OUTPUT, PROCEDURE, UPDATE, or FEEDBACK",
+      "IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK",
+      "',' or ';' in IMPORT list",
+      "event priority [0..9]",
+      "closing ']'",
+      "event name",
+      "';'",
+      "argument name",
+      "':' type name",
+      "type name",
+      "';' or ')'",
+  };
+  constexpr std::string_view kPrintProc = "print procedure for type ";
+  if (expected.substr(0, kPrintProc.size()) == kPrintProc) {
+    return IsName(expected.substr(kPrintProc.size()));
+  }
+  return std::find(std::begin(kExpected), std::end(kExpected), expected) != std::end(kExpected);
+}
+
+bool IsFoundText(std::string_view found) {
+  static constexpr std::string_view kPlain[] = {
+      "<EOF>",    "IMPORT", "ALGDATA", "OUTPUT", "PROCEDURE", "UPDATE", "FEEDBACK", "VALUE",
+      "READONLY", "','",    "';'",     "':'",    "')'",       "'('",    "']'",      "'['",
+  };
+  if (std::find(std::begin(kPlain), std::end(kPlain), found) != std::end(kPlain)) return true;
+  auto quoted = [&](std::string_view name, auto valid) {
+    std::string_view head = found.substr(0, name.size() + 4);
+    if (head != std::string(name) + " = \"" || found.size() < head.size() + 1) return false;
+    if (found.back() != '"') return false;
+    return valid(found.substr(head.size(), found.size() - head.size() - 1));
+  };
+  return quoted("<identifier>", IsName) ||
+         quoted("<digit>", [](std::string_view d) { return d.size() == 1 && IsDigit(d[0]); });
+}
+
+// "illegal character: 8_" and the octal code of a byte that can start no token.
+bool IsIllegalCharacter(std::string_view rest, std::string_view input) {
+  constexpr std::string_view kHead = "illegal character: 8_";
+  if (rest.substr(0, kHead.size()) != kHead) return false;
+  std::string_view octal = rest.substr(kHead.size());
+  if (octal.empty() || octal.size() > 3 || (octal.size() > 1 && octal[0] == '0')) return false;
+  unsigned code = 0;
+  for (char c : octal) {
+    if (c < '0' || c > '7') return false;
+    code = code * 8 + static_cast<unsigned>(c - '0');
+  }
+  if (code == 0 || code > 255) return false;
+  char c = static_cast<char>(code);
+  bool startsToken = IsLetter(c) || IsDigit(c) || IsBlank(c) ||
+                     std::string_view("()[],;:").find(c) != std::string_view::npos;
+  return !startsToken && input.find(c) != std::string_view::npos;
+}
+
+void CheckMessage(std::string_view message, std::string_view input) {
+  auto lineFeeds = static_cast<std::uint64_t>(std::count(input.begin(), input.end(), '\n'));
+  std::string_view rest = RequireLinePrefix(message, lineFeeds + 1);
+  Require(message.substr(0, 7) != "line 0:", "only a read fault reports line 0",
+          [&] { return Excerpt(message); });
+  if (rest == "identifier too long" || rest == "EOF encountered in comment") return;
+  if (IsIllegalCharacter(rest, input)) return;
+  constexpr std::string_view kSyntax = "syntax error, expected ";
+  constexpr std::string_view kFound = ", but found ";
+  std::size_t found = rest.find(kFound);
+  bool syntax = rest.substr(0, kSyntax.size()) == kSyntax && found != std::string_view::npos &&
+                IsExpectedText(rest.substr(kSyntax.size(), found - kSyntax.size())) &&
+                IsFoundText(rest.substr(found + kFound.size()));
+  Require(syntax, "a message is one of the reader's errors", [&] { return Excerpt(message); });
+}
+
+std::string ReadFaultText(const BytesReader::Fault& fault) {
+  if (fault.status == IoStatus::Interrupted) return "interrupted while reading event file";
+  std::string text = "problem reading event file";
+  for (std::size_t i = 0; i < fault.errors.size(); ++i) {
+    text += (i == 0 ? ": " : "  ***  ") + fault.errors[i];
+  }
+  return text;
+}
+
+std::string Describe(const ParseResult& result) {
+  return result.first ? "error " + *result.first : "model\n" + Dump(result.second);
+}
+
+void RequireSameResult(const ParseResult& a, const ParseResult& b, std::string_view what) {
+  std::string left = Describe(a), right = Describe(b);
+  if (left != right) Fail(what, "first:\n" + left + "\nsecond:\n" + right);
+}
+
+// A fault at some byte, failed or interrupted, with zero to two descriptions.
+BytesReader::Fault FaultFor(std::string_view input) {
+  std::uint64_t hash = HashOf(input);
+  BytesReader::Fault fault;
+  fault.at = hash % (input.size() + 1);
+  fault.status = (hash >> 32) % 4 == 0 ? IoStatus::Interrupted : IoStatus::Failed;
+  static const std::vector<std::string> kErrors[] = {
+      {}, {"Input/output error"}, {"Input/output error", "Bad file descriptor"}};
+  fault.errors = kErrors[(hash >> 40) % 3];
+  return fault;
+}
+
+void CheckFaultyRead(std::string_view input, const ParseResult& clean, bool reached) {
+  BytesReader::Fault fault = FaultFor(input);
+  BytesReader reader(input, 3, fault);
+  ParseResult faulty = ParseWith(reader);
+  // The clean parse, read one byte at a time, tells whether the byte was read.
+  if (!reached)
+    return RequireSameResult(clean, faulty, "a fault past the last byte read is unseen");
+  auto where = [&] { return "fault at byte " + std::to_string(fault.at); };
+  Require(faulty.first.has_value(), "a read fault fails the parse", where);
+  std::string_view rest = RequireLinePrefix(*faulty.first, UINT64_MAX);
+  Require(rest == ReadFaultText(fault), "a read fault gives its message",
+          [&] { return where() + ": " + Excerpt(*faulty.first); });
+}
+
+}  // namespace
+}  // namespace tessel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessel::fuzz;
+  std::string_view input = BytesOf(data, size);
+  BytesReader wholeReader(input, 64 * 1024);
+  ParseResult whole = ParseWith(wholeReader);
+  if (whole.first) CheckMessage(*whole.first, input);
+  BytesReader byteReader(input, 1);
+  ParseResult byByte = ParseWith(byteReader);
+  RequireSameResult(whole, byByte, "parsing the same bytes twice gives the same result");
+  CheckFaultyRead(input, whole, byteReader.Reached(FaultFor(input).at));
+  return 0;
+}

@@ -1,0 +1,128 @@
+// Template::Generate over arbitrary templates and event files. The input is an
+// event file, a NUL, then the template; without a NUL the whole input is the
+// template, expanded over a fixed event file that has every kind of event and
+// argument. Event files that do not parse are skipped.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EventFile.h"
+#include "FuzzSupport.h"
+#include "Template.h"
+
+namespace tessel::fuzz {
+namespace {
+
+constexpr std::string_view kDefaultEventFile =
+    "IMPORT Rect, Fmt;\n"
+    "ALGDATA\n"
+    "  n: INTEGER;\n"
+    "\n"
+    "OUTPUT [5] Swap (i, j: CARDINAL; READONLY r: Rect.T [Rect.ToText]);\n"
+    "OUTPUT Start;\n"
+    "UPDATE Mark (a: INTEGER; b: INTEGER; label: TEXT [ ]);\n"
+    "FEEDBACK [0] Pick (x: REAL);\n";
+
+constexpr std::string_view kViewName = "FuzzView";
+
+const char* NameOf(Template::Result result) {
+  switch (result) {
+    case Template::Result::Done: return "Done";
+    case Template::Result::BadTemplate: return "BadTemplate";
+    case Template::Result::ImportNameTooLong: return "ImportNameTooLong";
+    case Template::Result::WriteFailed: return "WriteFailed";
+    case Template::Result::WriteInterrupted: return "WriteInterrupted";
+  }
+  return "an unknown result";
+}
+
+struct Run {
+  Template::Result result;
+  std::vector<std::string> pieces;
+};
+
+Run Expand(const EventFile& file, std::optional<std::string_view> viewName,
+           std::string_view templateText, RecordingWriter&& out = RecordingWriter()) {
+  Template::Result result = Template::Generate(file, "Fuzz", viewName, templateText, out);
+  return {result, out.pieces()};
+}
+
+// A writer that never fails sees only the expansion's own endings.
+void CheckCleanRun(const Run& run) {
+  bool ownEnding = run.result == Template::Result::Done ||
+                   run.result == Template::Result::BadTemplate ||
+                   run.result == Template::Result::ImportNameTooLong;
+  Require(ownEnding, "a writer that never fails gives Done, BadTemplate or ImportNameTooLong",
+          [&] { return std::string(NameOf(run.result)); });
+  RequirePiecesBounded(run.pieces);
+}
+
+// The view name is read only by its placeholder, so without one in the
+// template the view name cannot change anything.
+void CheckViewNameUnused(const Run& without, const Run& with) {
+  Require(without.result == with.result,
+          "without its placeholder the view name leaves the result alone", [&] {
+            return std::string(NameOf(without.result)) + " without, " + NameOf(with.result) +
+                   " with";
+          });
+  Require(without.pieces == with.pieces,
+          "without its placeholder the view name leaves the output alone", [&] {
+            return Excerpt(Joined(without.pieces)) + "\nversus\n" + Excerpt(Joined(with.pieces));
+          });
+}
+
+// A write that fails ends the expansion at once with the failure, and the
+// pieces up to it are those of the run that did not fail. The one exception is
+// the flush after a template fault, which reports the template fault.
+void CheckFailingWrite(const EventFile& file, std::string_view templateText, const Run& clean) {
+  std::size_t writes = clean.pieces.size();
+  if (writes == 0) return;
+  std::uint64_t hash = HashOf(templateText);
+  std::size_t failAt = hash % writes;
+  bool interrupted = (hash >> 32) % 2 == 0;
+  Run failed =
+      Expand(file, std::nullopt, templateText,
+             RecordingWriter(failAt, interrupted ? IoStatus::Interrupted : IoStatus::Failed));
+  auto where = [&] { return "write " + std::to_string(failAt) + " of " + std::to_string(writes); };
+  Require(failed.pieces.size() == failAt + 1, "nothing is written after a failed write",
+          [&] { return where() + ", " + std::to_string(failed.pieces.size()) + " writes in all"; });
+  for (std::size_t i = 0; i <= failAt; ++i) {
+    Require(failed.pieces[i] == clean.pieces[i],
+            "the pieces before a failed write are those of a clean run", where);
+  }
+  Template::Result failure =
+      interrupted ? Template::Result::WriteInterrupted : Template::Result::WriteFailed;
+  bool faultFlush = failAt + 1 == writes && clean.result == Template::Result::BadTemplate;
+  Require(failed.result == failure || (faultFlush && failed.result == clean.result),
+          "a failed write is reported as such",
+          [&] { return where() + ": " + NameOf(failed.result); });
+}
+
+}  // namespace
+}  // namespace tessel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessel;
+  using namespace tessel::fuzz;
+  std::string_view input = BytesOf(data, size);
+  std::size_t nul = input.find('\0');
+  std::string_view eventText =
+      nul == std::string_view::npos ? kDefaultEventFile : input.substr(0, nul);
+  std::string_view templateText = nul == std::string_view::npos ? input : input.substr(nul + 1);
+  BytesReader reader(eventText, 64 * 1024);
+  EventFile file;
+  if (EventFile::Parse(reader, file)) return -1;  // keeps unparsable files out of the corpus
+
+  Run without = Expand(file, std::nullopt, templateText);
+  CheckCleanRun(without);
+  Run with = Expand(file, kViewName, templateText);
+  CheckCleanRun(with);
+  if (templateText.find("#(_VIEWNAME_)") == std::string_view::npos) {
+    CheckViewNameUnused(without, with);
+  }
+  CheckFailingWrite(file, templateText, without);
+  return 0;
+}
