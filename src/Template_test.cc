@@ -17,17 +17,7 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
-
-namespace tessel::Template {
-
-// Failure messages name the result instead of dumping its bytes.
-static void PrintTo(Result result, std::ostream* os) {
-  constexpr const char* kNames[] = {"Done", "BadTemplate", "ImportNameTooLong", "WriteFailed",
-                                    "WriteInterrupted"};
-  *os << kNames[static_cast<int>(result)];
-}
-
-}  // namespace tessel::Template
+#include "Generated.h"
 
 namespace tessel {
 namespace {

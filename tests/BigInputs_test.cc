@@ -15,18 +15,8 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
+#include "Generated.h"
 #include "Template.h"
-
-namespace tessel::Template {
-
-// Failure messages name the result instead of a number.
-static void PrintTo(Result result, std::ostream* os) {
-  constexpr const char* kNames[] = {"Done", "BadTemplate", "ImportNameTooLong", "WriteFailed",
-                                    "WriteInterrupted"};
-  *os << kNames[static_cast<int>(result)];
-}
-
-}  // namespace tessel::Template
 
 namespace tessel {
 namespace {

@@ -24,6 +24,12 @@ class StringWriter final : public Writer {
 
 }  // namespace
 
+void Template::PrintTo(Result result, std::ostream* os) {
+  constexpr const char* kNames[] = {"Done", "BadTemplate", "ImportNameTooLong", "WriteFailed",
+                                    "WriteInterrupted"};
+  *os << kNames[static_cast<int>(result)];
+}
+
 std::string GenerateBuiltin(std::string_view templateName, std::string_view eventFileText,
                             std::string_view algName, std::optional<std::string_view> viewName) {
   const std::string* text = TemplateBundle::Get().LookUp(templateName);

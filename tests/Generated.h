@@ -3,10 +3,18 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
+#include "Template.h"
+
 namespace tessel {
+
+namespace Template {
+// Failure messages name a result instead of a number.
+void PrintTo(Result result, std::ostream* os);
+}  // namespace Template
 
 // The text that the built-in template of that name generates for the event
 // file. Fails the calling test (and returns what was generated) when the

@@ -50,25 +50,10 @@ TEST(LineoViewInterface, IsEmptyAndNamedAfterAlgorithmAndView) {
   EXPECT_EQ(JoinedUnit(generated), " INTERFACE HeapDrawLineoView ; END HeapDrawLineoView . ");
 }
 
-// The template's "$" lines in order, and the line after them.
-std::vector<std::string> ImportLines(const std::string& templateText) {
-  std::istringstream lines(templateText);
-  std::vector<std::string> found;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("$")) {
-      found.push_back(line);
-    } else if (!found.empty()) {
-      found.push_back(line);
-      break;
-    }
-  }
-  return found;
-}
-
 TEST(LineoViewModuleTemplate, ListsItsImportLinesInOrderBeforeTheEventFileImports) {
   const std::string* text = TemplateBundle::Get().LookUp("LineoView.m3");
   ASSERT_NE(text, nullptr);
-  EXPECT_THAT(ImportLines(*text),
+  EXPECT_THAT(TemplateImportLines(*text),
               testing::ElementsAre("$Atom", "$AtomList", "$Fmt", "$RemoteObj", "$Thread", "$Pane",
                                    "$Wr", "$Rd", "$KFmt", "$KinemaPanel", "$RemoteView", "$View",
                                    "$#(_ALGNAME_)ViewClass", "#(_IMPORTS_)"));

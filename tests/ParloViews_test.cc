@@ -144,27 +144,12 @@ TEST_P(ParloViews, InterfaceIsEmptyAndNamedAfterAlgorithmAndView) {
             " INTERFACE " + UnitName(kind_) + " ; END " + UnitName(kind_) + " . ");
 }
 
-// The template's "$" lines in order, and the line after them.
-std::vector<std::string> ImportLines(const std::string& templateText) {
-  std::istringstream lines(templateText);
-  std::vector<std::string> found;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("$")) {
-      found.push_back(line);
-    } else if (!found.empty()) {
-      found.push_back(line);
-      break;
-    }
-  }
-  return found;
-}
-
 TEST_P(ParloViews, ImportLinesComeInOrderThenTheEventFileImports) {
   const std::string* text = TemplateBundle::Get().LookUp(kind_.templatePrefix + ".m3");
   ASSERT_NE(text, nullptr);
   std::vector<std::string> expected = kind_.importLines;
   expected.push_back("#(_IMPORTS_)");
-  EXPECT_EQ(ImportLines(*text), expected);
+  EXPECT_EQ(TemplateImportLines(*text), expected);
 
   EXPECT_TRUE(generated_.starts_with("(* " + UnitName(kind_) + ".m3: ")) << generated_;
   EXPECT_NE(generated_.find(kNote), std::string::npos);

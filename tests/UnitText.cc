@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "checkers/Modula3Tokens.h"
 
 namespace tessel {
@@ -47,6 +49,20 @@ std::vector<std::string> ProcedureNames(std::string_view unit) {
     if (tokens[i].text == "PROCEDURE") names.push_back(tokens[i + 1].text);
   }
   return names;
+}
+
+std::vector<std::string> TemplateImportLines(const std::string& templateText) {
+  std::istringstream lines(templateText);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("$")) {
+      found.push_back(line);
+    } else if (!found.empty()) {
+      found.push_back(line);
+      break;
+    }
+  }
+  return found;
 }
 
 }  // namespace tessel

@@ -27,6 +27,9 @@ struct Imports {
 
 Imports ImportsOf(std::string_view unit);
 
+// A template's "$" import lines in order, and the line after them.
+std::vector<std::string> TemplateImportLines(const std::string& templateText);
+
 // The names of the unit's procedures, in order.
 std::vector<std::string> ProcedureNames(std::string_view unit);
 
