@@ -13,6 +13,7 @@
 
 #include "FakeFileLayer.h"
 #include "TemplateBundle.h"
+#include "WorkLists.h"
 
 namespace tessel {
 namespace {
@@ -44,19 +45,6 @@ const std::vector<std::string> kAllTemplates = {"AlgClass.i3",
                                                 "Parlo3DView.m3",
                                                 "LineoView.i3",
                                                 "LineoView.m3"};
-
-const std::vector<std::string> kDefaultTemplates = {"AlgClass.i3",
-                                                    "AlgClass.m3",
-                                                    "ViewClass.i3",
-                                                    "ViewClass.m3",
-                                                    "IE.i3",
-                                                    "IE.m3",
-                                                    "DataView.i3",
-                                                    "DataView.m3",
-                                                    "TranscriptView.i3",
-                                                    "TranscriptView.m3",
-                                                    "TranscriptView.lay",
-                                                    "EventData.lay"};
 
 bool IsViewTemplate(const std::string& name) {
   return name.starts_with("Parlo") || name.starts_with("Lineo");

@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "WorkLists.h"
+
 namespace {
+
+using tessel::kDefaultTemplates;
 
 namespace fs = std::filesystem;
 
@@ -36,19 +40,6 @@ Outcome Failure(const std::string& line) {
 Outcome Success() {
   return {0, "", ""};
 }
-
-const std::vector<std::string> kDefaultTemplates = {"AlgClass.i3",
-                                                    "AlgClass.m3",
-                                                    "ViewClass.i3",
-                                                    "ViewClass.m3",
-                                                    "IE.i3",
-                                                    "IE.m3",
-                                                    "DataView.i3",
-                                                    "DataView.m3",
-                                                    "TranscriptView.i3",
-                                                    "TranscriptView.m3",
-                                                    "TranscriptView.lay",
-                                                    "EventData.lay"};
 
 constexpr char kEvents[] = "IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\nFEEDBACK Pick (x: REAL);\n";
 constexpr char kParseError[] =
