@@ -82,7 +82,7 @@ Tables BuildTables() {
   return t;
 }
 
-const Tables& Init() {
+const Tables& SharedTables() {
   static const Tables tables = BuildTables();
   return tables;
 }
@@ -92,7 +92,7 @@ struct Error {
   std::string message;
 };
 
-std::string OSErr(const std::vector<std::string>& descriptions) {
+std::string SystemErrors(const std::vector<std::string>& descriptions) {
   std::string text;
   for (std::size_t i = 0; i < descriptions.size(); ++i) {
     text += i == 0 ? ": " : "  ***  ";
@@ -147,7 +147,7 @@ class Scanner {
     Err("syntax error, expected " + std::string(expected) + ", but found " + found);
   }
 
-  void GetCh() {
+  void NextChar() {
     if (atEnd_) {
       ch_ = '\0';
       return;
@@ -160,21 +160,21 @@ class Scanner {
         ch_ = '\0';
         atEnd_ = true;
         return;
-      case IoStatus::Failed: Err("problem reading event file" + OSErr(reader_.errors()));
+      case IoStatus::Failed: Err("problem reading event file" + SystemErrors(reader_.errors()));
       case IoStatus::Interrupted: Err("interrupted while reading event file");
     }
   }
 
   void GetToken() {
     for (;;) {
-      while (ClassOf(ch_) == CharClass::Blank) GetCh();
+      while (ClassOf(ch_) == CharClass::Blank) NextChar();
       tokenLine_ = line_;
       switch (ch_) {
         case '\0':  // also a NUL byte: the rest of the input is never read
           token_ = Token::EndOfFile;
           return;
         case '(':
-          GetCh();
+          NextChar();
           if (ch_ == '*') {
             SkipComment();
             continue;
@@ -193,7 +193,7 @@ class Scanner {
       if (ch_ >= '0' && ch_ <= '9') {
         token_ = Token::Digit;
         tokenText_.assign(1, ch_);
-        GetCh();
+        NextChar();
         return;
       }
       Err("illegal character: 8_" + Octal(static_cast<unsigned char>(ch_)));
@@ -202,7 +202,7 @@ class Scanner {
 
   void Punctuation(Token token) {
     token_ = token;
-    GetCh();
+    NextChar();
   }
 
   void ScanIdentifier() {
@@ -210,12 +210,12 @@ class Scanner {
     while (ClassOf(ch_) == CharClass::IdChar) {
       if (tokenText_.size() == kMaxIdentifier) Err("identifier too long");
       tokenText_ += ch_;
-      GetCh();
+      NextChar();
     }
-    token_ = ClassifyID(tokenText_);
+    token_ = KeywordOrIdentifier(tokenText_);
   }
 
-  static Token ClassifyID(std::string_view text) {
+  static Token KeywordOrIdentifier(std::string_view text) {
     static constexpr std::pair<std::string_view, Token> kKeywords[] = {
         {"VALUE", Token::KwValue},       {"OUTPUT", Token::KwOutput},
         {"IMPORT", Token::KwImport},     {"UPDATE", Token::KwUpdate},
@@ -230,25 +230,25 @@ class Scanner {
 
   // Entered on the "*" of "(*". The "*" of an opener never closes: "(*)" is open.
   void SkipComment() {
-    GetCh();
+    NextChar();
     for (std::int64_t depth = 1; depth > 0;) {
       switch (ch_) {
         case '*':
-          GetCh();
+          NextChar();
           if (ch_ == ')') {
             --depth;
-            GetCh();
+            NextChar();
           }
           break;
         case '(':
-          GetCh();
+          NextChar();
           if (ch_ == '*') {
             ++depth;
-            GetCh();
+            NextChar();
           }
           break;
         case '\0': Err("EOF encountered in comment");
-        default: GetCh();
+        default: NextChar();
       }
     }
   }
@@ -276,8 +276,8 @@ class Scanner {
   // Raw text from the keyword up to and including the first blank line, or to
   // the end of input. Comments are not recognised here.
   std::string GetSection() {
-    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') GetCh();
-    if (ch_ == '\n') GetCh();
+    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') NextChar();
+    if (ch_ == '\n') NextChar();
     std::string text;
     bool lineIsBlank = true;
     for (;;) {
@@ -288,7 +288,7 @@ class Scanner {
         lineIsBlank = true;
       }
       lineIsBlank = lineIsBlank && ClassOf(ch_) == CharClass::Blank;
-      GetCh();
+      NextChar();
     }
   }
 
@@ -403,7 +403,7 @@ class Scanner {
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file) {
   file = EventFile{};
   try {
-    Scanner(reader, Init()).ParseFile(file);
+    Scanner(reader, SharedTables()).ParseFile(file);
   } catch (const Error& error) {
     return error.message;
   }

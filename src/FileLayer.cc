@@ -134,6 +134,16 @@ class Posix final : public FileSystem {
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWriter>(fd);
   }
+
+  void Print(Stream stream, std::string_view text) override {
+    int fd = stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO;
+    while (!text.empty()) {
+      ssize_t n = ::write(fd, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
 };
 
 }  // namespace

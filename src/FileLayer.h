@@ -68,12 +68,18 @@ class Writer {
   virtual IoStatus Close() = 0;
 };
 
-// Opens files by path. Null means the file could not be opened.
+enum class Stream { Out, Err };
+
+// Opens files by path, and writes to the standard streams. Null means the file
+// could not be opened.
 class FileSystem {
  public:
   virtual std::unique_ptr<Reader> OpenRead(const std::string& path) = 0;
   // Creates the file, or empties an existing one.
   virtual std::unique_ptr<Writer> OpenWrite(const std::string& path) = 0;
+  // Writes text to standard output or standard error at once; a failure there
+  // has nowhere to be reported, so it is ignored.
+  virtual void Print(Stream stream, std::string_view text) = 0;
 
  protected:
   ~FileSystem() = default;

@@ -36,7 +36,7 @@ class Output {
  public:
   explicit Output(Writer& out) : out_(out) {}
 
-  void Out(char c) {
+  void PutChar(char c) {
     if (collecting_) return Collect(c);
     if (atLineStart_ && c == '$') return StartCollecting();
     if (count_ == kBufferSize) Flush();
@@ -44,9 +44,9 @@ class Output {
     atLineStart_ = c == '\n';
   }
 
-  // The same as Out for each character, but copies whole runs up to the next
+  // The same as PutChar for each character, but copies whole runs up to the next
   // "$" that stands at the start of a line, the only place a collection starts.
-  void OutT(std::string_view text) {
+  void PutText(std::string_view text) {
     while (!text.empty()) {
       if (collecting_) {
         Collect(text.front());
@@ -65,13 +65,13 @@ class Output {
     }
   }
 
-  // The same as OutT for a text without line feeds, such as a name of the
+  // The same as PutText for a text without line feeds, such as a name of the
   // event file: only its first character could start a collection.
-  void OutWord(std::string_view word) {
+  void PutWord(std::string_view word) {
     assert(word.find('\n') == std::string_view::npos);
     if (word.empty()) return;
     if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kBufferSize - count_) {
-      return OutT(word);
+      return PutText(word);
     }
     std::memcpy(buffer_ + count_, word.data(), word.size());
     count_ += word.size();
@@ -149,22 +149,22 @@ class Output {
     std::size_t column = 0;
     for (const std::string* name : order) {
       if (lineOpen && column + name->size() > kImportWidth) {
-        OutT(";\n");
+        PutText(";\n");
         lineOpen = false;
       }
       if (lineOpen) {
-        OutT(", ");
+        PutText(", ");
         column += 2;
       } else {
         static constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
-        OutT(kStatement);
+        PutText(kStatement);
         column = kStatement.size();
         lineOpen = true;
       }
-      OutT(*name);
+      PutText(*name);
       column += name->size();
     }
-    if (lineOpen) OutT(";");
+    if (lineOpen) PutText(";");
   }
 
   Writer& out_;
@@ -290,12 +290,12 @@ class Expander {
   void Run() {
     while (pos_ < t_.size()) {
       std::size_t hash = std::min(t_.find('#', pos_), t_.size());
-      out_.OutT(t_.substr(pos_, hash - pos_));
+      out_.PutText(t_.substr(pos_, hash - pos_));
       pos_ = hash;
       if (pos_ == t_.size()) break;
       std::optional<Found> d = ClassifyAt(pos_);
       if (!d) {
-        out_.Out('#');
+        out_.PutChar('#');
         ++pos_;
         continue;
       }
@@ -426,11 +426,11 @@ class Expander {
 
   void Substitute(Kind kind) {
     switch (kind) {
-      case Kind::AlgName: return out_.OutT(algName_);
-      case Kind::ViewName: return out_.OutT(viewName_.value_or(""));
+      case Kind::AlgName: return out_.PutText(algName_);
+      case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
       case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.OutWord(CurrentEvent().name);
-      case Kind::EventStyle: return out_.OutWord(StyleName(CurrentEvent().style));
+      case Kind::Event: return out_.PutWord(CurrentEvent().name);
+      case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
       case Kind::ArgStr: return GenArgs(CurrentEvent().args);
       case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
       case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
@@ -440,47 +440,53 @@ class Expander {
       case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
       case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
       case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
-      case Kind::ArgName: return out_.OutWord(CurrentArg().name);
-      case Kind::ArgType: return out_.OutWord(*CurrentArg().type);
-      case Kind::ArgFmt: return out_.OutWord(*CurrentArg().printProc);
-      case Kind::EventPrio: return out_.Out(CurrentEvent().priority);
-      case Kind::AlgData: return out_.OutT(file_.algData.value_or(""));
-      case Kind::ArgMode: return out_.OutWord(ModeText(CurrentArg().mode));
-      default: return;
+      case Kind::ArgName: return out_.PutWord(CurrentArg().name);
+      case Kind::ArgType: return out_.PutWord(*CurrentArg().type);
+      case Kind::ArgFmt: return out_.PutWord(*CurrentArg().printProc);
+      case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
+      case Kind::AlgData: return out_.PutText(file_.algData.value_or(""));
+      case Kind::ArgMode: return out_.PutWord(ModeText(CurrentArg().mode));
+      // Loop structure, which Execute has already handled.
+      case Kind::OpenOutput:
+      case Kind::OpenUpdate:
+      case Kind::OpenFeedback:
+      case Kind::Open:
+      case Kind::Close:
+      case Kind::Separator: return;
     }
   }
 
   void GenImports() {
     for (const std::string& name : file_.imports) {
-      out_.Out('$');
-      out_.OutWord(name);
-      out_.Out('\n');
+      out_.PutChar('$');
+      out_.PutWord(name);
+      out_.PutChar('\n');
     }
-    out_.Out('!');
+    out_.PutChar('!');
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
   void GenArgs(const std::vector<EventArg>& args) {
-    out_.Out(' ');
+    out_.PutChar(' ');
     bool continuing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
-      if (!continuing) out_.OutWord(ModeText(a.mode));
-      out_.OutWord(a.name);
+      if (!continuing) out_.PutWord(ModeText(a.mode));
+      out_.PutWord(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
       if (continuing) {
-        out_.OutWord(", ");
+        out_.PutWord(", ");
       } else {
-        out_.OutWord(": ");
-        out_.OutWord(*a.type);
-        if (hasNext) out_.OutWord("; ");
+        out_.PutWord(": ");
+        out_.PutWord(*a.type);
+        if (hasNext) out_.PutWord("; ");
       }
     }
   }
 
   void GenNonNullArgs(const std::vector<EventArg>& args) {
-    if (args.empty()) return out_.OutWord("dummy : INTEGER");
+    if (args.empty()) return out_.PutWord("dummy : INTEGER");
     GenArgs(args);
   }
 
@@ -488,9 +494,9 @@ class Expander {
   void GenFramedArgs(const std::vector<EventArg>& args, std::string_view before,
                      std::string_view after) {
     if (args.empty()) return;
-    out_.OutWord(before);
+    out_.PutWord(before);
     GenArgs(args);
-    out_.OutWord(after);
+    out_.PutWord(after);
   }
 
   static std::string_view TypeOf(const EventArg& a) { return *a.type; }
@@ -500,10 +506,10 @@ class Expander {
   void GenEach(const std::vector<EventArg>& args, std::string_view before,
                std::string_view (*text)(const EventArg&), std::string_view separator) {
     if (args.empty()) return;
-    out_.OutWord(before);
+    out_.PutWord(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i > 0) out_.OutWord(separator);
-      out_.OutWord(text(args[i]));
+      if (i > 0) out_.PutWord(separator);
+      out_.PutWord(text(args[i]));
     }
   }
 

@@ -41,12 +41,12 @@
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
-#include "Main.h"
+#include "DriverRun.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "checkers/LayoutChecker.h"
-#include "checkers/Modula3Checker.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
@@ -351,10 +351,11 @@ class ConsoleRun {
     NamedTexts& builtins = block_.Attr("builtins") == "none"
                                ? static_cast<NamedTexts&>(none)
                                : static_cast<NamedTexts&>(TemplateBundle::Get());
-    std::optional<Fatal> fatal = DoIt(args, fs_, builtins);
-    if (!fatal) return {};
-    EXPECT_EQ(fatal->toStderr, block_.flags.count("stderr") == 1) << fatal->message;
-    return {"tessel: " + fatal->message};
+    std::optional<Fatal> fatal = RunDriver(args, fs_, builtins);
+    if (fatal) {
+      EXPECT_EQ(fatal->toStderr, block_.flags.count("stderr") == 1) << fatal->message;
+    }
+    return Lines(fs_.console);
   }
 
   // The entries of the current directory that begin with the pattern's prefix.

@@ -90,6 +90,11 @@ std::unique_ptr<Writer> FakeFileSystem::OpenWrite(const std::string& path) {
   return std::make_unique<FakeWriter>(*this, path);
 }
 
+void FakeFileSystem::Print(Stream stream, std::string_view text) {
+  (stream == Stream::Out ? out : err).append(text);
+  console.append(text);
+}
+
 std::unique_ptr<Reader> ReaderOf(std::string text) {
   class TextReader final : public Reader {
    public:

@@ -28,9 +28,12 @@ class FakeFileSystem final : public FileSystem {
   std::size_t readChunk = 4096;  // the most one fill hands over
   // "read X", "write X", "close X": opens and closes in the order they happened.
   std::vector<std::string> log;
+  std::string out, err;  // what went to the standard streams
+  std::string console;   // both, in the order they were printed, as a terminal shows them
 
   std::unique_ptr<Reader> OpenRead(const std::string& path) override;
   std::unique_ptr<Writer> OpenWrite(const std::string& path) override;
+  void Print(Stream stream, std::string_view text) override;
 
   const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Generated.h"
-#include "checkers/Modula3Tokens.h"
+#include "Modula3Tokens.h"
 
 namespace tessel {
 namespace {

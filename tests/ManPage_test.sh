@@ -105,7 +105,7 @@ diagnostics() {
   expect : "-Parlo3D" 'missing file after "-Parlo3D"'
   expect : "-Lineo" 'missing file after "-Lineo"'
   expect : "Sort.txt" "input file has unrecognized extension: "
-  expect : "-h" "unable to open input file: "
+  expect : "-3d" "unable to open input file: "
   expect "mkdir Dir.evt" Dir "file " ", line " "problem reading event file: "
 
   # Every expected text, and the printed forms of the tokens found.

@@ -20,7 +20,7 @@
 #include "Generated.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "checkers/Modula3Checker.h"
+#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "checkers/Modula3Tokens.h"
+#include "Modula3Tokens.h"
 
 namespace tessel {
 

@@ -9,7 +9,7 @@
 
 #include "Generated.h"
 #include "UnitText.h"
-#include "checkers/Modula3Tokens.h"
+#include "Modula3Tokens.h"
 
 namespace tessel {
 namespace {

@@ -19,9 +19,9 @@
 
 #include "Generated.h"
 #include "TemplateBundle.h"
-#include "checkers/LayoutChecker.h"
-#include "checkers/Modula3Checker.h"
-#include "checkers/Modula3Tokens.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
+#include "Modula3Tokens.h"
 
 namespace tessel {
 namespace {

@@ -1,4 +1,4 @@
-#include "checkers/Modula3Tokens.h"
+#include "Modula3Tokens.h"
 
 #include <algorithm>
 #include <array>

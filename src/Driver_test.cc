@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "Driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "CommandLine.h"
+#include "DriverRun.h"
 #include "FakeFileLayer.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
@@ -85,7 +87,7 @@ struct World {
   }
 
   std::optional<Fatal> Run(const std::vector<std::string>& args) {
-    return DoIt(args, fs, builtins);
+    return RunDriver(args, fs, builtins);
   }
 
   std::vector<std::string> Created() const {
@@ -402,9 +404,9 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     true},
         FailureCase{"UnknownDashArgumentIsAnInput",
-                    {"-h"},
+                    {"-3d"},
                     NoFault,
-                    "unable to open input file: -h.evt",
+                    "unable to open input file: -3d.evt",
                     false,
                     true},
         FailureCase{"InputUnopenable",
@@ -510,6 +512,52 @@ TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeIt) {
                 ElementsAreArray<std::string>({"SortAlgClass.i3", "SortAlgClass.m3"}));
   }
 }
+
+struct ConsoleCase {
+  const char* label;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class DriverConsoleTest : public testing::TestWithParam<ConsoleCase> {};
+
+// Help and version answer without touching a file; a mistyped option gets its
+// usual line, then a hint on standard error.
+TEST_P(DriverConsoleTest, PrintsExactlyThis) {
+  const ConsoleCase& c = GetParam();
+  World world;
+  EXPECT_EQ(tessel::Run(c.args, world.fs, world.builtins), c.status);
+  EXPECT_EQ(world.fs.out, c.out);
+  EXPECT_EQ(world.fs.err, c.err);
+  if (c.status == 0) {
+    EXPECT_THAT(world.Created(), IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DriverConsoleTest,
+    testing::Values(
+        ConsoleCase{"Help", {"Sort", "--help"}, 0, std::string(kUsage), ""},
+        ConsoleCase{"ShortHelp", {"-h"}, 0, std::string(kUsage), ""},
+        ConsoleCase{"Version", {"--version", "Bad"}, 0, "tessel " TESSEL_VERSION "\n", ""},
+        ConsoleCase{"MistypedOption",
+                    {"-parlo", "x.prl", "Sort"},
+                    1,
+                    "tessel: unable to open input file: -parlo.evt\n",
+                    "tessel: hint: \"-parlo\" is not an option; tessel --help lists them\n"},
+        ConsoleCase{"NoHintAfterTheEndOfOptions",
+                    {"--", "-parlo"},
+                    1,
+                    "tessel: unable to open input file: -parlo.evt\n",
+                    ""},
+        ConsoleCase{"UnknownLongOption",
+                    {"--frobnicate", "Sort"},
+                    1,
+                    "",
+                    "tessel: unknown option \"--frobnicate\"; tessel --help lists the options\n"}),
+    LabelOf<ConsoleCase>);
 
 }  // namespace
 }  // namespace tessel

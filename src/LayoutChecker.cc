@@ -1,4 +1,4 @@
-#include "checkers/LayoutChecker.h"
+#include "LayoutChecker.h"
 
 #include <algorithm>
 #include <array>

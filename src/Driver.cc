@@ -1,9 +1,14 @@
-#include "Main.h"
+#include "Driver.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "EventFile.h"
 #include "FileLayer.h"
 #include "Template.h"
@@ -12,14 +17,22 @@
 namespace tessel {
 namespace {
 
+// Why a run ended early: the text that follows "tessel: " on its line, whether
+// the line belongs on standard error, and advice for the line after it.
+struct Fatal {
+  std::string message;
+  bool toStderr = false;
+  std::string hint;
+};
+
 // A template and the suffix of its output file; an empty suffix is the
 // template's own name.
-struct TablePair {
+struct WorkListEntry {
   std::string_view templateName;
   std::string_view suffix;
 };
 
-constexpr TablePair kDefaultTable[] = {
+constexpr WorkListEntry kDefaultTable[] = {
     {"AlgClass.i3", ""},
     {"AlgClass.m3", ""},
     {"ViewClass.i3", ""},
@@ -36,34 +49,21 @@ constexpr TablePair kDefaultTable[] = {
 
 // The default list with the 3-D interesting-event units under their 2-D names,
 // and the 3-D view class added.
-constexpr TablePair k3DTable[] = {
-    {"AlgClass.i3", ""},
-    {"AlgClass.m3", ""},
-    {"ViewClass.i3", ""},
-    {"ViewClass.m3", ""},
-    {"IE3D.i3", "IE.i3"},
-    {"IE3D.m3", "IE.m3"},
-    {"DataView.i3", ""},
-    {"DataView.m3", ""},
-    {"TranscriptView.i3", ""},
-    {"TranscriptView.m3", ""},
-    {"TranscriptView.lay", ""},
-    {"EventData.lay", ""},
-    {"ViewClass3D.i3", "3DViewClass.i3"},
-    {"ViewClass3D.m3", "3DViewClass.m3"},
-};
+constexpr auto k3DTable = [] {
+  std::array<WorkListEntry, std::size(kDefaultTable) + 2> table{};
+  std::copy(std::begin(kDefaultTable), std::end(kDefaultTable), table.begin());
+  for (WorkListEntry& entry : table) {
+    if (entry.templateName == "IE.i3") entry = {"IE3D.i3", "IE.i3"};
+    if (entry.templateName == "IE.m3") entry = {"IE3D.m3", "IE.m3"};
+  }
+  table[std::size(kDefaultTable)] = {"ViewClass3D.i3", "3DViewClass.i3"};
+  table[std::size(kDefaultTable) + 1] = {"ViewClass3D.m3", "3DViewClass.m3"};
+  return table;
+}();
 
-constexpr TablePair kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", ""}};
-constexpr TablePair kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
-constexpr TablePair kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
-
-struct ViewOption {
-  std::string_view option;
-  std::span<const TablePair> table;
-};
-
-constexpr ViewOption kViewOptions[] = {
-    {"-Parlo", kParloTable}, {"-Parlo3D", kParlo3DTable}, {"-Lineo", kLineoTable}};
+constexpr WorkListEntry kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", ""}};
+constexpr WorkListEntry kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
+constexpr WorkListEntry kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
 
 struct WorkItem {
   std::string templateName;
@@ -105,53 +105,47 @@ class Driver {
  public:
   Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
 
-  void DoIt(std::span<const std::string> args) {
-    ParseOptions(args);
-    if (inputFiles_.empty()) Die("no input files specified");
-    for (const std::string& path : inputFiles_) ProcessFile(path);
+  void Run(std::span<const std::string> args) {
+    CommandLine line;
+    if (std::optional<UsageError> error = ParseCommandLine(args, line)) {
+      throw Fatal{std::move(error->message), error->toStderr, ""};
+    }
+    if (line.help) return fs_.Print(Stream::Out, kUsage);
+    if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+    templateDir_ = line.templateDir;
+    SelectUnits(line);
+    if (line.inputFiles.empty()) Die("no input files specified");
+    for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
+      // After "--" an argument is a file by the author's own word.
+      ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
+    }
   }
 
  private:
-  [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message)}; }
+  [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message), false, ""}; }
 
-  // Every option applies to the whole run, wherever it stands on the line.
-  void ParseOptions(std::span<const std::string> args) {
-    SetWorkList(kDefaultTable, std::nullopt);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      bool hasNext = i + 1 < args.size();
-      if (arg == "-templates") {
-        if (!hasNext) Die("missing directory after \"-templates\"");
-        templateDir_ = args[++i];
-      } else if (arg == "-3D") {
-        SetWorkList(k3DTable, std::nullopt);
-      } else if (const ViewOption* view = FindViewOption(arg)) {
-        if (!hasNext) Die("missing file after \"" + arg + "\"");
-        SetWorkList(view->table, std::string(BaseName(args[++i])));
-      } else {
-        inputFiles_.push_back(arg);
-      }
+  void SelectUnits(const CommandLine& line) {
+    std::string viewName(BaseName(line.viewFile));
+    switch (line.units) {
+      case UnitSet::Default: return SetWorkList(kDefaultTable, std::nullopt);
+      case UnitSet::ThreeD: return SetWorkList(k3DTable, std::nullopt);
+      case UnitSet::Parlo: return SetWorkList(kParloTable, viewName);
+      case UnitSet::Parlo3D: return SetWorkList(kParlo3DTable, viewName);
+      case UnitSet::Lineo: return SetWorkList(kLineoTable, viewName);
     }
   }
 
-  static const ViewOption* FindViewOption(std::string_view arg) {
-    for (const ViewOption& view : kViewOptions) {
-      if (arg == view.option) return &view;
-    }
-    return nullptr;
-  }
-
-  void SetWorkList(std::span<const TablePair> table, std::optional<std::string> viewName) {
+  void SetWorkList(std::span<const WorkListEntry> table, std::optional<std::string> viewName) {
     viewName_ = std::move(viewName);
     workList_.clear();
-    for (const TablePair& pair : table) {
+    for (const WorkListEntry& pair : table) {
       std::string_view suffix = pair.suffix.empty() ? pair.templateName : pair.suffix;
       workList_.push_back(
           {std::string(pair.templateName), viewName_.value_or("") + std::string(suffix)});
     }
   }
 
-  void ProcessFile(const std::string& given) {
+  void ProcessFile(const std::string& given, bool mayBeOption) {
     std::string_view extension = Extension(given);
     if (extension != "evt" && !extension.empty()) {
       Die("input file has unrecognized extension: " + given);
@@ -160,7 +154,15 @@ class Driver {
     std::string algName(BaseName(path));
 
     EventFile file;
-    std::unique_ptr<Reader> reader = OpenInput(path);
+    std::unique_ptr<Reader> reader = fs_.OpenRead(path);
+    if (!reader) {
+      Fatal fatal{"unable to open input file: " + path, false, ""};
+      // A mistyped option is taken for an event file; say so.
+      if (mayBeOption && given.starts_with("-")) {
+        fatal.hint = "\"" + given + "\" is not an option; tessel --help lists them";
+      }
+      throw fatal;
+    }
     if (std::optional<std::string> message = EventFile::Parse(*reader, file)) {
       Die("file " + path + ", " + *message);
     }
@@ -192,7 +194,7 @@ class Driver {
   // author can see where expansion stopped.
   [[noreturn]] static void StopOnTemplateFault(Writer& writer, std::string message) {
     writer.Close();
-    throw Fatal{std::move(message), true};
+    throw Fatal{std::move(message), true, ""};
   }
 
   // The template text; a directory template is read into storage.
@@ -247,20 +249,25 @@ class Driver {
   FileSystem& fs_;
   NamedTexts& builtins_;
   std::optional<std::string> templateDir_;
-  std::vector<std::string> inputFiles_;
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
 };
 
+void PrintFatal(FileSystem& fs, const Fatal& fatal) {
+  fs.Print(fatal.toStderr ? Stream::Err : Stream::Out, "tessel: " + fatal.message + "\n");
+  if (!fatal.hint.empty()) fs.Print(Stream::Err, "tessel: hint: " + fatal.hint + "\n");
+}
+
 }  // namespace
 
-std::optional<Fatal> DoIt(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
+int Run(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
   try {
-    Driver(fs, builtins).DoIt(args);
-  } catch (Fatal& fatal) {
-    return std::move(fatal);
+    Driver(fs, builtins).Run(args);
+  } catch (const Fatal& fatal) {
+    PrintFatal(fs, fatal);
+    return 1;
   }
-  return std::nullopt;
+  return 0;
 }
 
 }  // namespace tessel

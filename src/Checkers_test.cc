@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "checkers/LayoutChecker.h"
-#include "checkers/Modula3Checker.h"
-#include "checkers/Modula3Tokens.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
+#include "Modula3Tokens.h"
 
 namespace tessel {
 namespace {

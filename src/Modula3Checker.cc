@@ -1,4 +1,4 @@
-#include "checkers/Modula3Checker.h"
+#include "Modula3Checker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "checkers/Modula3Tokens.h"
+#include "Modula3Tokens.h"
 
 namespace tessel::m3 {
 namespace {

@@ -1,0 +1,119 @@
+#include "CommandLine.h"
+
+namespace tessel {
+namespace {
+
+enum class Option { Templates, ThreeD, Parlo, Parlo3D, Lineo, Werror, Help, Version };
+
+struct OptionSpec {
+  std::string_view spelling;
+  Option option;
+  std::string_view value;  // what the missing-value message calls it; empty: takes none
+  bool original;           // one of the first five, whose messages go to standard output
+};
+
+// The single-dash options are matched as whole arguments only, as they always
+// were; the "--" ones also take their value as "--name=VALUE".
+constexpr OptionSpec kOptions[] = {
+    {"-templates", Option::Templates, "directory", true},
+    {"-3D", Option::ThreeD, "", true},
+    {"-Parlo", Option::Parlo, "file", true},
+    {"-Parlo3D", Option::Parlo3D, "file", true},
+    {"-Lineo", Option::Lineo, "file", true},
+    {"-Werror", Option::Werror, "", false},
+    {"-h", Option::Help, "", false},
+    {"--help", Option::Help, "", false},
+    {"--version", Option::Version, "", false},
+};
+
+const OptionSpec* FindOption(std::string_view spelling) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.spelling == spelling) return &spec;
+  }
+  return nullptr;
+}
+
+void Apply(Option option, std::string value, CommandLine& line) {
+  switch (option) {
+    case Option::Templates: line.templateDir = std::move(value); return;
+    case Option::ThreeD: line.units = UnitSet::ThreeD; return;
+    case Option::Parlo: line.units = UnitSet::Parlo; break;
+    case Option::Parlo3D: line.units = UnitSet::Parlo3D; break;
+    case Option::Lineo: line.units = UnitSet::Lineo; break;
+    case Option::Werror: line.warningsAreErrors = true; return;
+    case Option::Help: line.help = true; return;
+    case Option::Version: line.version = true; return;
+  }
+  line.viewFile = std::move(value);
+}
+
+UsageError NewError(std::string message) {
+  return {std::move(message), true};
+}
+
+}  // namespace
+
+std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, CommandLine& line) {
+  line = CommandLine{};
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded) {
+      line.inputFiles.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      line.firstAfterEndOfOptions = line.inputFiles.size();
+      continue;
+    }
+    bool isLong = arg.starts_with("--");
+    std::size_t equals = isLong ? arg.find('=') : std::string::npos;
+    std::string_view name = std::string_view(arg).substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) {
+      if (isLong) {
+        return NewError("unknown option \"" + std::string(name) +
+                        "\"; tessel --help lists the options");
+      }
+      line.inputFiles.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      if (spec->value.empty())
+        return NewError("option \"" + std::string(name) + "\" takes no value");
+      value = arg.substr(equals + 1);
+    } else if (!spec->value.empty()) {
+      if (i + 1 == args.size()) {
+        std::string message = "missing " + std::string(spec->value) + " after \"" + arg + "\"";
+        return UsageError{std::move(message), !spec->original};
+      }
+      value = args[++i];
+    }
+    Apply(spec->option, std::move(value), line);
+  }
+  return std::nullopt;
+}
+
+const std::string_view kUsage =
+    "Usage: tessel [OPTION]... EVENT-FILE...\n"
+    "Writes the Modula-3 units and form layouts of an animated algorithm from each\n"
+    "event definition file (EVENT-FILE, or EVENT-FILE.evt when it has no extension).\n"
+    "\n"
+    "Units (the last of these options given applies):\n"
+    "  -3D              the 3-D set: 3-D interesting events and the 3-D view class\n"
+    "  -Parlo FILE      only a view scripted in Parlo, named after FILE\n"
+    "  -Parlo3D FILE    only a 3-D view scripted in Parlo, named after FILE\n"
+    "  -Lineo FILE      only a view drawn by the Lineo editor, named after FILE\n"
+    "\n"
+    "Options:\n"
+    "  -templates DIR   read every template from DIR instead of the built-in ones\n"
+    "  -Werror          treat warnings as errors: stop before writing any file\n"
+    "  -h, --help       print this summary and exit\n"
+    "  --version        print the version and exit\n"
+    "  --               end the options: every later argument is an event file\n"
+    "\n"
+    "Exit status: 0 when every output was written and closed, 1 otherwise.\n";
+
+}  // namespace tessel

@@ -1,0 +1,40 @@
+// The command line: its options, its event files, and the usage summary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+// Which set of units a run writes; the last option that picks one wins.
+enum class UnitSet { Default, ThreeD, Parlo, Parlo3D, Lineo };
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  UnitSet units = UnitSet::Default;
+  std::string viewFile;  // the argument of the view option that picked units
+  std::optional<std::string> templateDir;
+  bool warningsAreErrors = false;
+  std::vector<std::string> inputFiles;
+  std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
+};
+
+// Why a command line cannot be run: the text after "tessel: ", and its stream.
+struct UsageError {
+  std::string message;
+  bool toStderr = false;
+};
+
+// Reads args, the command line without the program name, into line.
+std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, CommandLine& line);
+
+// What --help prints.
+extern const std::string_view kUsage;
+
+}  // namespace tessel

@@ -1,0 +1,70 @@
+#include "CommandLine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessel {
+namespace {
+
+using testing::ElementsAreArray;
+
+CommandLine Parsed(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::optional<UsageError> error = ParseCommandLine(args, line);
+  EXPECT_FALSE(error) << error->message;
+  return line;
+}
+
+TEST(CommandLine, TheLastUnitOptionWinsAndTakesItsFileWhateverItLooksLike) {
+  CommandLine line = Parsed({"-Parlo", "--help", "A", "-3D", "-Lineo", "v/Draw.x", "B"});
+  EXPECT_EQ(line.units, UnitSet::Lineo);
+  EXPECT_EQ(line.viewFile, "v/Draw.x");
+  EXPECT_FALSE(line.help);
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"A", "B"}));
+}
+
+TEST(CommandLine, NewOptionsAndTheEndOfOptions) {
+  CommandLine line = Parsed({"-Werror", "--version", "-h", "--", "--help", "-3D", "--"});
+  EXPECT_TRUE(line.warningsAreErrors);
+  EXPECT_TRUE(line.version);
+  EXPECT_TRUE(line.help);
+  EXPECT_EQ(line.units, UnitSet::Default);
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"--help", "-3D", "--"}));
+}
+
+// Single-dash arguments that are no option stay event files, as they always
+// were; only "--" ones are ours.
+TEST(CommandLine, UnknownSingleDashArgumentsAreEventFiles) {
+  CommandLine line = Parsed({"-3d", "-parlo", "-", "-templates=x", "-help"});
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"-3d", "-parlo", "-", "-templates=x", "-help"}));
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::string message;
+  bool toStderr;
+};
+
+TEST(CommandLine, ErrorsNameTheArgument) {
+  const ErrorCase cases[] = {
+      {{"Sort", "--werror"}, "unknown option \"--werror\"; tessel --help lists the options", true},
+      {{"--templates=T"}, "unknown option \"--templates\"; tessel --help lists the options", true},
+      {{"--help=yes"}, "option \"--help\" takes no value", true},
+      {{"Sort", "-templates"}, "missing directory after \"-templates\"", false},
+      {{"-Parlo3D"}, "missing file after \"-Parlo3D\"", false},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    CommandLine line;
+    std::optional<UsageError> error = ParseCommandLine(c.args, line);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(error->toStderr, c.toStderr);
+  }
+}
+
+}  // namespace
+}  // namespace tessel
