@@ -168,14 +168,35 @@ class Driver {
     }
     CloseInput(*reader, path);
 
-    for (const WorkItem& item : workList_) {
-      std::string outputName = algName + item.outputSuffix;
+    std::vector<FetchedTemplate> templates = FetchTemplates();
+    for (std::size_t i = 0; i < workList_.size(); ++i) {
+      std::string outputName = algName + workList_[i].outputSuffix;
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
-      std::string storage;
-      std::string_view text = FindTemplate(item.templateName, storage);
-      Generate(file, algName, text, *writer, outputName);
+      if (templates[i].failure) throw *templates[i].failure;
+      Generate(file, algName, templates[i].text, *writer, outputName);
       CloseOutput(*writer, outputName);
     }
+  }
+
+  // A work item's template, fetched before any output of the file is created
+  // so that everything the run will expand can be looked at first. A failure
+  // is reported once the template's output exists, as if fetched there.
+  struct FetchedTemplate {
+    std::string_view text;
+    std::string storage;  // a directory template's text
+    std::optional<Fatal> failure;
+  };
+
+  std::vector<FetchedTemplate> FetchTemplates() {
+    std::vector<FetchedTemplate> templates(workList_.size());  // never resized: views stay
+    for (std::size_t i = 0; i < workList_.size(); ++i) {
+      try {
+        templates[i].text = FindTemplate(workList_[i].templateName, templates[i].storage);
+      } catch (Fatal& fatal) {
+        templates[i].failure = std::move(fatal);
+      }
+    }
+    return templates;
   }
 
   void Generate(const EventFile& file, const std::string& algName, std::string_view text,

@@ -253,15 +253,16 @@ TEST(DriverTemplateDirectory, ReadsEveryTemplateFromTheJoinedPathAndNeverTheBuil
   }
 }
 
-TEST(DriverTemplateDirectory, FetchesEachTemplateAfterCreatingItsOutput) {
+// Every template is read before the first output is created, once per input.
+TEST(DriverTemplateDirectory, FetchesTheTemplatesBeforeCreatingAnyOutput) {
   World world;
   ASSERT_EQ(world.Run({"-templates", "T", "-Lineo", "D", "Sort"}), std::nullopt);
   EXPECT_THAT(
       world.fs.log,
       ElementsAreArray<std::string>(
-          {"read Sort.evt", "close Sort.evt", "write SortDLineoView.i3", "read T/LineoView.i3",
-           "close T/LineoView.i3", "close SortDLineoView.i3", "write SortDLineoView.m3",
-           "read T/LineoView.m3", "close T/LineoView.m3", "close SortDLineoView.m3"}));
+          {"read Sort.evt", "close Sort.evt", "read T/LineoView.i3", "close T/LineoView.i3",
+           "read T/LineoView.m3", "close T/LineoView.m3", "write SortDLineoView.i3",
+           "close SortDLineoView.i3", "write SortDLineoView.m3", "close SortDLineoView.m3"}));
 }
 
 TEST(DriverTemplateDirectory, ReadsTemplatesAgainForEveryInputFile) {
