@@ -139,7 +139,12 @@ class Parser {
 
   static std::string Describe(std::string_view text) {
     bool word = std::isalpha(static_cast<unsigned char>(text[0])) != 0;
-    return word ? std::string(text) : "'" + std::string(text) + "'";
+    if (word) return std::string(text);
+    // Appended piece by piece: GCC 12 warns wrongly on a chain of "+" here.
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
   }
 
   [[noreturn]] void Fail(std::string_view expected) const { FailAt(expected, pos_); }

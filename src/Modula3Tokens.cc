@@ -112,10 +112,11 @@ class Splitter {
       if (!Pragma(text, result)) return false;
       kind = TokenKind::Pragma;
     } else {
-      text = s_.substr(p_, 1);
-      for (std::string_view op : kTwoCharOperators) {
-        if (s_.substr(p_, 2) == op) text = op;
+      std::string_view op = s_.substr(p_, 1);
+      for (std::string_view twoChars : kTwoCharOperators) {
+        if (s_.substr(p_, 2) == twoChars) op = twoChars;
       }
+      text = std::string(op);
       if (std::string_view("+-*/<>=#&^.,;:|()[]{}").find(c) == std::string_view::npos) {
         return Fail(result, "unexpected character '" + text + "'");
       }
