@@ -46,16 +46,16 @@
 #include <string_view>
 #include <vector>
 
+#include "DriverRun.h"
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
-#include "DriverRun.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "LayoutChecker.h"
-#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
