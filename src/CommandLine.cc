@@ -14,7 +14,7 @@ enum class Option {
   Version,
   OutputDir,
   Depfile,
-  ListOutputs,
+  ListOutputs
 };
 
 struct OptionSpec {

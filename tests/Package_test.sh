@@ -2,8 +2,8 @@
 # Builds tests/consumer with Ninja against tessel installed into a fresh
 # prefix, and against tessel's source tree: tessel_generate() lists what
 # tessel --list-outputs lists and tessel writes; the first build generates,
-# the second has nothing to do, and touching the event file or a template of
-# the TEMPLATES directory generates again.
+# the second has nothing to do, and touching the event file, a template of
+# the TEMPLATES directory or the installed program generates again.
 #
 # Usage: Package_test.sh CMAKE BUILD_DIR CONFIG SOURCE_DIR
 set -uo pipefail
@@ -75,6 +75,11 @@ check() {
   touch "$project/events/Sort.evt"
   [[ $(pending "$bin") == 5 ]] || fail "$name: touching the event file does not regenerate every set"
   run ninja -C "$bin"
+  if [[ $name == installed ]]; then
+    touch "$tessel"
+    [[ $(pending "$bin") == 5 ]] || fail "$name: a new program does not regenerate every set"
+    run ninja -C "$bin"
+  fi
   [[ $(ninja -C "$bin" -n) == *"ninja: no work to do."* ]] || fail "$name: work is left after a change"
 }
 
