@@ -1,12 +1,27 @@
-# Installation of the program and its manual page, and the packages that cpack
+# Installation of the program, its manual page, its bash completion and the
+# CMake package that find_package(tessel) reads, and the packages that cpack
 # makes of them: a Debian package and a tarball. Included from the top-level
 # CMakeLists.txt once the tessel target exists.
 include(GNUInstallDirs)
 
 set(tessel_man_page "${PROJECT_SOURCE_DIR}/man/tessel.1")
 
-install(TARGETS tessel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS tessel EXPORT tesselTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${tessel_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# bash-completion loads a command's completion on first use from this directory.
+install(FILES "${PROJECT_SOURCE_DIR}/completion/tessel.bash"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME tessel)
+
+include(CMakePackageConfigHelpers)
+set(tessel_package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/tessel")
+# The program serves a build of any architecture.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/tesselConfigVersion.cmake"
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(EXPORT tesselTargets NAMESPACE tessel:: DESTINATION "${tessel_package_dir}")
+install(FILES "${PROJECT_SOURCE_DIR}/cmake/tesselConfig.cmake"
+              "${PROJECT_SOURCE_DIR}/cmake/tesselGenerate.cmake"
+              "${PROJECT_BINARY_DIR}/tesselConfigVersion.cmake"
+        DESTINATION "${tessel_package_dir}")
 
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME tessel)
@@ -38,6 +53,9 @@ include(CPack)
 if(TESSEL_BUILD_TESTS)
   add_test(NAME Install.PrefixRun
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/Install_test.sh" "${CMAKE_COMMAND}"
+                   "${PROJECT_BINARY_DIR}" "$<CONFIG>" "${PROJECT_SOURCE_DIR}")
+  add_test(NAME Install.Consumer
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/Package_test.sh" "${CMAKE_COMMAND}"
                    "${PROJECT_BINARY_DIR}" "$<CONFIG>" "${PROJECT_SOURCE_DIR}")
   add_test(NAME ManPage.Lint
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/ManPage_test.sh" lint "${tessel_man_page}")

@@ -3,7 +3,19 @@
 namespace tessel {
 namespace {
 
-enum class Option { Templates, ThreeD, Parlo, Parlo3D, Lineo, Werror, Help, Version };
+enum class Option {
+  Templates,
+  ThreeD,
+  Parlo,
+  Parlo3D,
+  Lineo,
+  Werror,
+  Help,
+  Version,
+  OutputDir,
+  Depfile,
+  ListOutputs
+};
 
 struct OptionSpec {
   std::string_view spelling;
@@ -24,6 +36,10 @@ constexpr OptionSpec kOptions[] = {
     {"-h", Option::Help, "", false},
     {"--help", Option::Help, "", false},
     {"--version", Option::Version, "", false},
+    {"-o", Option::OutputDir, "directory", false},
+    {"--output-dir", Option::OutputDir, "directory", false},
+    {"--depfile", Option::Depfile, "file", false},
+    {"--list-outputs", Option::ListOutputs, "", false},
 };
 
 const OptionSpec* FindOption(std::string_view spelling) {
@@ -43,6 +59,9 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::Werror: line.warningsAreErrors = true; return;
     case Option::Help: line.help = true; return;
     case Option::Version: line.version = true; return;
+    case Option::OutputDir: line.outputDir = std::move(value); return;
+    case Option::Depfile: line.depfile = std::move(value); return;
+    case Option::ListOutputs: line.listOutputs = true; return;
   }
   line.viewFile = std::move(value);
 }
@@ -113,6 +132,15 @@ const std::string_view kUsage =
     "  -h, --help       print this summary and exit\n"
     "  --version        print the version and exit\n"
     "  --               end the options: every later argument is an event file\n"
+    "\n"
+    "For builds:\n"
+    "  -o, --output-dir DIR\n"
+    "                   write the output files into DIR, which must exist\n"
+    "  --depfile FILE   after a successful run, write FILE: a make rule whose\n"
+    "                   targets are the outputs and whose prerequisites are the\n"
+    "                   event files and the templates read from -templates DIR\n"
+    "  --list-outputs   print the output files' names, one a line, and write\n"
+    "                   nothing (no depfile either); no event file is read\n"
     "\n"
     "Exit status: 0 when every output was written and closed, 1 otherwise.\n";
 

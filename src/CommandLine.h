@@ -21,6 +21,9 @@ struct CommandLine {
   std::string viewFile;  // the argument of the view option that picked units
   std::optional<std::string> templateDir;
   bool warningsAreErrors = false;
+  std::optional<std::string> outputDir;
+  std::optional<std::string> depfile;
+  bool listOutputs = false;
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

@@ -35,6 +35,17 @@ TEST(CommandLine, NewOptionsAndTheEndOfOptions) {
   EXPECT_THAT(line.inputFiles, ElementsAreArray({"--help", "-3D", "--"}));
 }
 
+TEST(CommandLine, OptionsForBuildsInEitherSpelling) {
+  CommandLine line = Parsed({"-o", "--depfile", "--list-outputs", "A", "--depfile=-o"});
+  EXPECT_EQ(line.outputDir, "--depfile");
+  EXPECT_EQ(line.depfile, "-o");
+  EXPECT_TRUE(line.listOutputs);
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"A"}));
+  EXPECT_EQ(Parsed({"--output-dir", "x", "--output-dir=y=z"}).outputDir, "y=z");
+  EXPECT_EQ(Parsed({"-o", "x", "-o=y"}).inputFiles, std::vector<std::string>{"-o=y"});
+  EXPECT_FALSE(Parsed({"A"}).outputDir);
+}
+
 // Single-dash arguments that are no option stay event files, as they always
 // were; only "--" ones are ours.
 TEST(CommandLine, UnknownSingleDashArgumentsAreEventFiles) {

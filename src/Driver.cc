@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Depfile.h"
 #include "EventFile.h"
 #include "FileLayer.h"
 #include "Template.h"
@@ -113,16 +114,81 @@ class Driver {
     if (line.help) return fs_.Print(Stream::Out, kUsage);
     if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
     templateDir_ = line.templateDir;
+    outputDir_ = line.outputDir.value_or("");
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
+    if (line.listOutputs) return ListOutputs(line.inputFiles);
+    if (line.outputDir) CheckOutputDir(*line.outputDir);
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
       // After "--" an argument is a file by the author's own word.
       ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
     }
+    if (line.depfile) WriteDepfile(*line.depfile);
   }
 
  private:
   [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message), false, ""}; }
+  // For the messages that came with the options for builds.
+  [[noreturn]] static void DieOnStderr(std::string message) {
+    throw Fatal{std::move(message), true, ""};
+  }
+
+  // Names come from the command line alone, so nothing is opened.
+  void ListOutputs(const std::vector<std::string>& inputFiles) {
+    std::vector<std::string> outputs;
+    for (const std::string& given : inputFiles) {
+      std::string algName(BaseName(CompletedPath(given)));
+      for (const WorkItem& item : workList_) AddOnce(outputs, OutputPath(algName, item));
+    }
+    std::string listing;
+    for (const std::string& output : outputs) listing += output + "\n";
+    fs_.Print(Stream::Out, listing);
+  }
+
+  // Checked before anything is read, so that a wrong directory writes nothing.
+  void CheckOutputDir(const std::string& dir) {
+    switch (fs_.KindOf(dir.empty() ? "." : dir)) {
+      case PathKind::Directory: return;
+      case PathKind::Missing: DieOnStderr("output directory does not exist: " + dir);
+      case PathKind::Other: DieOnStderr("output directory is not a directory: " + dir);
+    }
+  }
+
+  // Written once the run has succeeded, and renamed into place, so that a
+  // build never reads a depfile of a failed or unfinished run.
+  void WriteDepfile(const std::string& path) {
+    std::string temporary = path + ".tmp";
+    std::unique_ptr<Writer> writer = fs_.OpenWrite(temporary);
+    if (!writer) DieOnStderr("unable to write depfile " + path);
+    bool written = writer->Write(FormatDepfile(targets_, prerequisites_)) == IoStatus::Ok;
+    written = writer->Close() == IoStatus::Ok && written;
+    if (!written) {
+      fs_.Remove(temporary);
+      DieOnStderr("unable to write depfile " + path);
+    }
+    if (!fs_.Rename(temporary, path)) {
+      fs_.Remove(temporary);
+      DieOnStderr("unable to rename " + temporary + " to " + path);
+    }
+  }
+
+  static void AddOnce(std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+
+  std::string OutputPath(const std::string& algName, const WorkItem& item) const {
+    return JoinPath(outputDir_, algName + item.outputSuffix);
+  }
+
+  // The path of an event file as given, with ".evt" added when it has no
+  // extension.
+  static std::string CompletedPath(const std::string& given) {
+    std::string_view extension = Extension(given);
+    if (extension != "evt" && !extension.empty()) {
+      Die("input file has unrecognized extension: " + given);
+    }
+    return extension.empty() ? given + ".evt" : given;
+  }
 
   void SelectUnits(const CommandLine& line) {
     std::string viewName(BaseName(line.viewFile));
@@ -146,11 +212,7 @@ class Driver {
   }
 
   void ProcessFile(const std::string& given, bool mayBeOption) {
-    std::string_view extension = Extension(given);
-    if (extension != "evt" && !extension.empty()) {
-      Die("input file has unrecognized extension: " + given);
-    }
-    std::string path = extension.empty() ? given + ".evt" : given;
+    std::string path = CompletedPath(given);
     std::string algName(BaseName(path));
 
     EventFile file;
@@ -167,14 +229,16 @@ class Driver {
       Die("file " + path + ", " + *message);
     }
     CloseInput(*reader, path);
+    AddOnce(prerequisites_, path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
     for (std::size_t i = 0; i < workList_.size(); ++i) {
-      std::string outputName = algName + workList_[i].outputSuffix;
+      std::string outputName = OutputPath(algName, workList_[i]);
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
       if (templates[i].failure) throw *templates[i].failure;
       Generate(file, algName, templates[i].text, *writer, outputName);
       CloseOutput(*writer, outputName);
+      AddOnce(targets_, outputName);
     }
   }
 
@@ -234,6 +298,7 @@ class Driver {
       case IoStatus::Interrupted: Die("interrupted while reading " + path);
     }
     CloseInput(*reader, path);
+    AddOnce(prerequisites_, path);
     return storage;
   }
 
@@ -270,6 +335,10 @@ class Driver {
   FileSystem& fs_;
   NamedTexts& builtins_;
   std::optional<std::string> templateDir_;
+  std::string outputDir_;  // empty: the current directory
+  // What the depfile lists: the files written, and the files they were made from.
+  std::vector<std::string> targets_;
+  std::vector<std::string> prerequisites_;
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -559,6 +560,241 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "tessel: unknown option \"--frobnicate\"; tessel --help lists the options\n"}),
     LabelOf<ConsoleCase>);
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// The targets and the prerequisites of a depfile's one rule, for names that
+// need no quoting.
+std::pair<std::vector<std::string>, std::vector<std::string>> RuleOf(std::string text) {
+  for (std::size_t at; (at = text.find("\\\n")) != std::string::npos;) text.replace(at, 2, " ");
+  std::pair<std::vector<std::string>, std::vector<std::string>> rule;
+  bool afterColon = false;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    bool colon = !afterColon && word.ends_with(':');
+    if (colon) word.pop_back();
+    if (!word.empty()) (afterColon ? rule.second : rule.first).push_back(word);
+    afterColon = afterColon || colon;
+  }
+  EXPECT_TRUE(afterColon) << text;
+  return rule;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct BuildCase {
+  const char* label;
+  std::vector<std::string> workList;
+  std::vector<Output> outputs;  // with the output directory
+};
+
+void PrintTo(const BuildCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class DriverBuildTest : public testing::TestWithParam<BuildCase> {};
+
+// What --list-outputs prints, what the run writes into the -o directory and
+// what the depfile names as targets are one list; the depfile's prerequisites
+// are the event file and the templates read, in the order read.
+TEST_P(DriverBuildTest, OutputDirDepfileAndListedOutputsAgree) {
+  const BuildCase& c = GetParam();
+  World world;
+  world.fs.directories.insert("out");
+  std::vector<std::string> args = c.workList;
+  args.insert(args.end(), {"-templates", "T", "-o", "out", "Sort"});
+
+  std::vector<std::string> listing = args;
+  listing.push_back("--list-outputs");
+  ASSERT_EQ(world.Run(listing), std::nullopt);
+  EXPECT_THAT(world.fs.log, IsEmpty());
+  std::vector<std::string> listed = LinesOf(world.fs.out);
+  EXPECT_THAT(listed, ElementsAreArray(Names(c.outputs)));
+  EXPECT_TRUE(world.fs.out.ends_with("\n"));
+
+  args.insert(args.begin(), {"--depfile", "out/Sort.d"});
+  ASSERT_EQ(world.Run(args), std::nullopt);
+  std::vector<std::string> created = world.Created();
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(created.back(), "out/Sort.d.tmp");
+  created.pop_back();
+  EXPECT_THAT(created, ElementsAreArray(listed));
+  for (const Output& output : c.outputs) {
+    EXPECT_THAT(world.fs.files[output.name], StartsWith(output.templateName + ":Sort"));
+  }
+
+  auto [targets, prerequisites] = RuleOf(world.fs.files["out/Sort.d"]);
+  EXPECT_THAT(targets, ElementsAreArray(listed));
+  std::vector<std::string> read = {"Sort.evt"};
+  for (const Output& output : c.outputs) read.push_back("T/" + output.templateName);
+  EXPECT_THAT(prerequisites, ElementsAreArray(read));
+  EXPECT_EQ(world.fs.files.count("out/Sort.d.tmp"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DriverBuildTest,
+    testing::Values(
+        BuildCase{"Default", {}, Outputs("out/Sort", kDefaultTemplates)},
+        BuildCase{"ThreeD", {"-3D"}, ThreeDOutputs("out/Sort")},
+        BuildCase{"Parlo", {"-Parlo", "F"}, Outputs("out/SortF", {"ParloView.i3", "ParloView.m3"})},
+        BuildCase{"Parlo3D",
+                  {"--output-dir", "elsewhere", "-Parlo3D", "F"},
+                  Outputs("out/SortF", {"Parlo3DView.i3", "Parlo3DView.m3"})},
+        BuildCase{
+            "Lineo", {"-Lineo", "F"}, Outputs("out/SortF", {"LineoView.i3", "LineoView.m3"})}),
+    LabelOf<BuildCase>);
+
+TEST(DriverBuild, ListsOutputsWithoutLookingAtAnyFile) {
+  World world;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--list-outputs", "-Lineo", "D", "dir/Missing", "Sort.evt", "Sort"},
+       "MissingDLineoView.i3\nMissingDLineoView.m3\nSortDLineoView.i3\nSortDLineoView.m3\n"},
+      {{"--list-outputs", "--output-dir=", "-Parlo", "F", "Sort"},
+       "SortFParloView.i3\nSortFParloView.m3\n"},
+      {{"--list-outputs", "-o", "no/such/dir/", "--depfile", "d", "-Parlo", "F", "Sort"},
+       "no/such/dir/SortFParloView.i3\nno/such/dir/SortFParloView.m3\n"}};
+  for (const auto& [args, listing] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ASSERT_EQ(world.Run(args), std::nullopt);
+    EXPECT_EQ(world.fs.out, listing);
+    EXPECT_THAT(world.fs.log, IsEmpty());
+  }
+}
+
+// One depfile for the whole run: every output once, every file read once.
+TEST(DriverBuild, OneDepfileCoversEveryEventFile) {
+  World world;
+  world.fs.files["a/Sort.evt"] = kEvents;
+  world.fs.files["Heap.evt"] = kEvents;
+  ASSERT_EQ(
+      world.Run({"--depfile=all.d", "-templates", "T", "-Parlo", "F", "Sort", "Heap", "a/Sort"}),
+      std::nullopt);
+  auto [targets, prerequisites] = RuleOf(world.fs.files["all.d"]);
+  EXPECT_THAT(targets, ElementsAreArray<std::string>({"SortFParloView.i3", "SortFParloView.m3",
+                                                      "HeapFParloView.i3", "HeapFParloView.m3"}));
+  EXPECT_THAT(prerequisites,
+              ElementsAreArray<std::string>(
+                  {"Sort.evt", "T/ParloView.i3", "T/ParloView.m3", "Heap.evt", "a/Sort.evt"}));
+}
+
+TEST(DriverBuild, BuiltinTemplatesAreNoPrerequisites) {
+  World world;
+  ASSERT_EQ(world.Run({"--depfile", "d", "-o", "", "-Lineo", "F", "Sort"}), std::nullopt);
+  EXPECT_EQ(world.fs.files["d"], "SortFLineoView.i3 \\\nSortFLineoView.m3: \\\n  Sort.evt\n");
+}
+
+// A failed run leaves an earlier depfile as it was; a depfile that cannot be
+// written completely leaves no temporary file behind.
+TEST(DriverBuild, ADepfileIsRenamedIntoPlaceOnlyWhenComplete) {
+  struct Case {
+    const char* label;
+    std::function<void(World&)> arrange;
+    std::vector<std::string> args;
+    std::vector<std::string> logEnd;
+  };
+  const std::vector<Case> cases = {
+      {"Success", NoFault, {"Sort"}, {"write d.tmp", "close d.tmp", "rename d.tmp d"}},
+      {"FailedRun", NoFault, {"Sort", "Bad"}, {"read Bad.evt"}},
+      {"WriteFails",
+       [](World& w) { w.fs.writeFaults["d.tmp"] = Fault(IoStatus::Failed); },
+       {"Sort"},
+       {"write d.tmp", "close d.tmp", "remove d.tmp"}},
+      {"RenameFails",
+       [](World& w) { w.fs.unrenamable.insert("d"); },
+       {"Sort"},
+       {"write d.tmp", "close d.tmp", "rename d.tmp d", "remove d.tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    World world;
+    world.fs.files["d"] = "old";
+    c.arrange(world);
+    std::vector<std::string> args = {"--depfile", "d", "-Lineo", "F"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    bool succeeds = c.logEnd.back() == "rename d.tmp d";
+    EXPECT_EQ(world.Run(args).has_value(), !succeeds);
+    ASSERT_GE(world.fs.log.size(), c.logEnd.size());
+    EXPECT_THAT(std::vector<std::string>(world.fs.log.end() - c.logEnd.size(), world.fs.log.end()),
+                ElementsAreArray(c.logEnd));
+    EXPECT_EQ(world.fs.files.count("d.tmp"), 0u);
+    EXPECT_EQ(world.fs.files["d"] == "old", !succeeds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, DriverFailureTest,
+    testing::Values(
+        FailureCase{"OLast", {"Sort", "-o"}, NoFault, "missing directory after \"-o\"", true, true},
+        FailureCase{"OutputDirLast",
+                    {"Sort", "--output-dir"},
+                    NoFault,
+                    "missing directory after \"--output-dir\"",
+                    true,
+                    true},
+        FailureCase{
+            "DepfileLast", {"--depfile"}, NoFault, "missing file after \"--depfile\"", true, true},
+        FailureCase{"ListOutputsTakesNoValue",
+                    {"--list-outputs=yes", "Sort"},
+                    NoFault,
+                    "option \"--list-outputs\" takes no value",
+                    true,
+                    true},
+        FailureCase{"OutputDirMissing",
+                    {"-o", "gen", "Sort"},
+                    NoFault,
+                    "output directory does not exist: gen",
+                    true,
+                    true},
+        FailureCase{"OutputDirIsAFile",
+                    {"--output-dir=Sort.evt", "Sort"},
+                    NoFault,
+                    "output directory is not a directory: Sort.evt",
+                    true,
+                    true},
+        FailureCase{"OutputUnopenableInTheOutputDir",
+                    {"-o", "gen", "-Parlo", "F", "Sort"},
+                    [](World& w) {
+                      w.fs.directories.insert("gen");
+                      w.fs.unopenable.insert("gen/SortFParloView.i3");
+                    },
+                    "unable to open output file: gen/SortFParloView.i3"},
+        FailureCase{"ListingChecksTheExtension",
+                    {"--list-outputs", "Sort.txt"},
+                    NoFault,
+                    "input file has unrecognized extension: Sort.txt",
+                    false,
+                    true},
+        FailureCase{"ListingNeedsAnInput",
+                    {"--list-outputs", "-o", "gen"},
+                    NoFault,
+                    "no input files specified",
+                    false,
+                    true},
+        FailureCase{"DepfileUnopenable",
+                    {"--depfile", "gen/Sort.d", "Sort"},
+                    [](World& w) { w.fs.unopenable.insert("gen/Sort.d.tmp"); },
+                    "unable to write depfile gen/Sort.d",
+                    true},
+        FailureCase{"DepfileCloseFails",
+                    {"--depfile", "Sort.d", "Sort"},
+                    [](World& w) { w.fs.closeFaults["Sort.d.tmp"] = Fault(IoStatus::Failed); },
+                    "unable to write depfile Sort.d",
+                    true},
+        FailureCase{"DepfileRenameFails",
+                    {"--depfile", "Sort.d", "Sort"},
+                    [](World& w) { w.fs.unrenamable.insert("Sort.d"); },
+                    "unable to rename Sort.d.tmp to Sort.d",
+                    true}),
+    LabelOf<FailureCase>);
 
 }  // namespace
 }  // namespace tessel

@@ -1,10 +1,12 @@
 #include "FileLayer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tessel {
@@ -134,6 +136,18 @@ class Posix final : public FileSystem {
     if (fd < 0) return nullptr;
     return std::make_unique<PosixWriter>(fd);
   }
+
+  PathKind KindOf(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return PathKind::Missing;
+    return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
+  }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void Remove(const std::string& path) override { ::unlink(path.c_str()); }
 
   void Print(Stream stream, std::string_view text) override {
     int fd = stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO;

@@ -70,6 +70,8 @@ class Writer {
 
 enum class Stream { Out, Err };
 
+enum class PathKind { Missing, Directory, Other };
+
 // Opens files by path, and writes to the standard streams. Null means the file
 // could not be opened.
 class FileSystem {
@@ -77,6 +79,12 @@ class FileSystem {
   virtual std::unique_ptr<Reader> OpenRead(const std::string& path) = 0;
   // Creates the file, or empties an existing one.
   virtual std::unique_ptr<Writer> OpenWrite(const std::string& path) = 0;
+  // Missing also when the path cannot be looked at.
+  virtual PathKind KindOf(const std::string& path) = 0;
+  // Replaces to by from at once; false when that failed.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // A failure leaves the file, and is not reported.
+  virtual void Remove(const std::string& path) = 0;
   // Writes text to standard output or standard error at once; a failure there
   // has nowhere to be reported, so it is ignored.
   virtual void Print(Stream stream, std::string_view text) = 0;

@@ -9,9 +9,15 @@
 //   ```output of=T                      exactly what T gives
 //   ```modula-3 excerpt=BUILTIN evt=N [alg=A view=V]
 //                                       text that the built-in template gives
-//   ```console [file=PATH:SOURCE] [fail=KIND:PATH] [builtins=none] [stderr]
+//   ```console [file=PATH:SOURCE] [dir=PATH] [fail=KIND:PATH] [builtins=none] [stderr]
 //                                       "$ tessel ..." with its output, then
-//                                       "$ ls -1 [PREFIX*]" or "$ cat FILE"
+//                                       "$ ls -1 [DIR/][PREFIX*]" or "$ cat FILE"
+//   ```make [file=PATH:SOURCE] [touch=PATH]
+//                                       a Makefile, run by make with the real
+//                                       program; SOURCE is a file or a
+//                                       directory of the source tree. Once
+//                                       built, nothing is to be done until a
+//                                       touched file is newer
 //   ```text                             anything that is not checked
 //
 // A SOURCE is a block name of the same doc, a path in the source tree, or one
@@ -23,9 +29,12 @@
 // "<!-- imports of=T,... -->" (exactly the interfaces those templates import).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,16 +46,16 @@
 #include <string_view>
 #include <vector>
 
+#include "DriverRun.h"
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
-#include "DriverRun.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "LayoutChecker.h"
-#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
@@ -227,7 +236,7 @@ TEST(Docs, EveryBlockIsOfAKindThatIsCheckedOrSaysItIsNot) {
       } else if (b.lang == "modula-3") {
         EXPECT_TRUE(b.Attr("excerpt") && b.Attr("evt")) << "needs excerpt= and evt=";
       } else {
-        EXPECT_THAT(b.lang, testing::AnyOf("console", "text")) << "unknown kind of block";
+        EXPECT_THAT(b.lang, testing::AnyOf("console", "make", "text")) << "unknown kind of block";
       }
     }
   }
@@ -289,6 +298,9 @@ class ConsoleRun {
  public:
   ConsoleRun(const Doc& doc, const Block& block) : doc_(doc), block_(block) {
     for (auto [it, end] = block.attrs.equal_range("file"); it != end; ++it) AddFile(it->second);
+    for (auto [it, end] = block.attrs.equal_range("dir"); it != end; ++it) {
+      fs_.directories.insert(it->second);
+    }
     for (auto [it, end] = block.attrs.equal_range("fail"); it != end; ++it) AddFault(it->second);
   }
 
@@ -332,6 +344,8 @@ class ConsoleRun {
       fs_.closeFaults[path] = Fault{IoStatus::Failed, {}, 0};
     } else if (kind == "close-interrupted") {
       fs_.closeFaults[path] = Fault{IoStatus::Interrupted, {}, 0};
+    } else if (kind == "rename") {
+      fs_.unrenamable.insert(path);
     } else {
       ADD_FAILURE() << "unknown fault " << value;
     }
@@ -358,14 +372,18 @@ class ConsoleRun {
     return Lines(fs_.console);
   }
 
-  // The entries of the current directory that begin with the pattern's prefix.
+  // The entries of the current directory, or of the pattern's directory, that
+  // begin with the pattern's prefix, named as ls names them.
   std::vector<std::string> List(const std::string& pattern) {
     EXPECT_TRUE(pattern.ends_with('*')) << "ls takes a prefix and a star";
-    std::string prefix = pattern.substr(0, pattern.size() - 1);
+    std::size_t slash = pattern.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    std::string prefix = pattern.substr(dir.size(), pattern.size() - 1 - dir.size());
     std::set<std::string> entries;
     for (const auto& [path, text] : fs_.files) {
-      std::string entry = path.substr(0, path.find('/'));
-      if (entry.starts_with(prefix)) entries.insert(entry);
+      if (!path.starts_with(dir)) continue;
+      std::string entry = path.substr(dir.size(), path.find('/', dir.size()) - dir.size());
+      if (entry.starts_with(prefix)) entries.insert(dir + entry);
     }
     return {entries.begin(), entries.end()};
   }
@@ -384,6 +402,116 @@ TEST(Docs, CommandsPrintWhatIsShown) {
       EXPECT_EQ(ConsoleRun(doc, b).Transcript(), b.text);
     }
   }
+}
+
+// A directory of its own under the system's temporary directory, removed with it.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "tessel-docs-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    path = pattern;
+  }
+  ~Scratch() { fs::remove_all(path); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  fs::path path;
+};
+
+struct ShellRun {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+ShellRun RunShell(const Scratch& scratch, const fs::path& dir, const std::string& command) {
+  fs::path log = scratch.path / "log";
+  std::string line = "cd '" + dir.string() + "' && " + command + " >'" + log.string() + "' 2>&1";
+  int status = std::system(line.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
+}
+
+// Every file under dir, and the time it was last written.
+std::map<fs::path, fs::file_time_type> Stamps(const fs::path& dir) {
+  std::map<fs::path, fs::file_time_type> stamps;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) stamps[entry.path()] = entry.last_write_time();
+  }
+  return stamps;
+}
+
+// Makes every file under dir as old as age, so that a later change shows.
+void Age(const fs::path& dir, std::chrono::seconds age) {
+  fs::file_time_type then = fs::file_time_type::clock::now() - age;
+  for (const auto& [path, stamp] : Stamps(dir)) fs::last_write_time(path, then);
+}
+
+// The Makefiles of the docs run the real program: the first make generates,
+// the next finds nothing to do, and each file that the block touches makes
+// it generate again.
+TEST(Docs, MakefilesGenerateOnceAndAgainOnlyAfterAChange) {
+  using std::chrono::seconds;
+  int makefiles = 0;
+  for (const Doc& doc : Docs()) {
+    for (const Block& b : doc.blocks) {
+      if (b.lang != "make") continue;
+      ++makefiles;
+      SCOPED_TRACE(doc.Where(b));
+      Scratch scratch;
+      fs::path work = scratch.path / "work";
+      fs::create_directories(work);
+      std::ofstream(work / "Makefile") << b.text;
+      for (auto [it, end] = b.attrs.equal_range("file"); it != end; ++it) {
+        std::size_t colon = it->second.find(':');
+        fs::path target = work / it->second.substr(0, colon);
+        fs::create_directories(target.parent_path());
+        fs::copy(kSourceDir / it->second.substr(colon + 1), target, fs::copy_options::recursive);
+      }
+      const std::string make = "make TESSEL='" TESSEL_BINARY "'";
+      ShellRun first = RunShell(scratch, work, make);
+      ASSERT_EQ(first.status, 0) << first.output;
+      EXPECT_THAT(first.output, testing::HasSubstr(" --depfile ")) << "the first make generates";
+
+      Age(work, seconds(100));
+      std::map<fs::path, fs::file_time_type> built = Stamps(work);
+      EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 0) << "make -q: work to do";
+      ShellRun second = RunShell(scratch, work, make);
+      EXPECT_EQ(second.status, 0) << second.output;
+      EXPECT_THAT(second.output, testing::Not(testing::HasSubstr("--depfile")));
+      EXPECT_EQ(Stamps(work), built) << "the second make wrote files";
+
+      for (auto [it, end] = b.attrs.equal_range("touch"); it != end; ++it) {
+        SCOPED_TRACE("touching " + it->second);
+        Age(work, seconds(100));
+        fs::last_write_time(work / it->second, fs::file_time_type::clock::now() - seconds(50));
+        EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 1);
+        ShellRun again = RunShell(scratch, work, make);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_THAT(again.output, testing::HasSubstr(" --depfile "));
+        EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 0);
+      }
+    }
+  }
+  EXPECT_GE(makefiles, 1);
+}
+
+// On a fresh machine, the README's package line installs what CI installs.
+TEST(Readme, PackageLineIsWhatCiInstalls) {
+  std::string readme = ReadFile(kSourceDir / "README.md");
+  std::string command = "apt-get install -y ";
+  std::size_t start = readme.find(command);
+  ASSERT_NE(start, std::string::npos);
+  start += command.size();
+  std::vector<std::string> listed = Words(readme.substr(start, readme.find('`', start) - start));
+
+  std::string ci = ReadFile(kSourceDir / ".ci" / "run");
+  std::size_t open = ci.find("packages=(");
+  ASSERT_NE(open, std::string::npos);
+  open += std::string("packages=(").size();
+  std::vector<std::string> installed = Words(ci.substr(open, ci.find(')', open) - open));
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+            std::set<std::string>(installed.begin(), installed.end()));
+  EXPECT_EQ(listed.size(), installed.size());
 }
 
 TEST(Docs, EveryTemplateIsExpandedOrRun) {

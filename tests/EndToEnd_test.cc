@@ -296,4 +296,45 @@ TEST_F(EndToEnd, ATemplateThatIsADirectoryCannotBeRead) {
   EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "");
 }
 
+// The outputs go into the -o directory, --list-outputs names them without
+// writing anything, and the depfile is renamed into place beside them.
+TEST_F(EndToEnd, BuildsGetTheOutputsNamedAndTheirDependencies) {
+  Write(work_ / "Sort.evt", kEvents);
+  WriteTemplates({"LineoView.i3", "LineoView.m3"});
+  std::vector<std::string> args = {"-templates", TemplateDir(), "-Lineo", "D", "-o", "gen", "Sort"};
+  std::vector<std::string> listing = args;
+  listing.push_back("--list-outputs");
+  EXPECT_EQ(Run(listing), (Outcome{0, "gen/SortDLineoView.i3\ngen/SortDLineoView.m3\n", ""}));
+  EXPECT_EQ(Entries(), std::set<std::string>{"Sort.evt"});
+
+  EXPECT_EQ(Run(args), (Outcome{1, "", "tessel: output directory does not exist: gen\n"}));
+  EXPECT_EQ(Entries(), std::set<std::string>{"Sort.evt"});
+
+  fs::create_directory(work_ / "gen");
+  args.insert(args.begin(), "--depfile=gen/Sort.d");
+  ASSERT_EQ(Run(args), Success());
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "gen"}));
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(work_ / "gen")) {
+    written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"Sort.d", "SortDLineoView.i3", "SortDLineoView.m3"}));
+  EXPECT_EQ(Read(work_ / "gen" / "SortDLineoView.m3"), "LineoView.m3 Sort D\n");
+  EXPECT_EQ(Read(work_ / "gen" / "Sort.d"),
+            "gen/SortDLineoView.i3 \\\ngen/SortDLineoView.m3: \\\n  Sort.evt \\\n  " +
+                TemplateDir() + "/LineoView.i3 \\\n  " + TemplateDir() + "/LineoView.m3\n");
+}
+
+TEST_F(EndToEnd, ADepfileThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile) {
+  Write(work_ / "Sort.evt", kEvents);
+  fs::create_directory(work_ / "Sort.d");
+  EXPECT_EQ(Run({"--depfile", "none/Sort.d", "-Parlo", "F", "Sort"}),
+            (Outcome{1, "", "tessel: unable to write depfile none/Sort.d\n"}));
+  EXPECT_EQ(Run({"--depfile", "Sort.d", "-Parlo", "F", "Sort"}),
+            (Outcome{1, "", "tessel: unable to rename Sort.d.tmp to Sort.d\n"}));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "Sort.d", "SortFParloView.i3",
+                                              "SortFParloView.m3"}));
+  EXPECT_TRUE(fs::is_directory(work_ / "Sort.d"));
+}
+
 }  // namespace

@@ -90,6 +90,25 @@ std::unique_ptr<Writer> FakeFileSystem::OpenWrite(const std::string& path) {
   return std::make_unique<FakeWriter>(*this, path);
 }
 
+PathKind FakeFileSystem::KindOf(const std::string& path) {
+  if (path == "." || directories.count(path)) return PathKind::Directory;
+  return files.count(path) ? PathKind::Other : PathKind::Missing;
+}
+
+bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  log.push_back("rename " + from + " " + to);
+  auto it = files.find(from);
+  if (it == files.end() || unrenamable.count(to)) return false;
+  files[to] = std::move(it->second);
+  files.erase(from);
+  return true;
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  log.push_back("remove " + path);
+  files.erase(path);
+}
+
 void FakeFileSystem::Print(Stream stream, std::string_view text) {
   (stream == Stream::Out ? out : err).append(text);
   console.append(text);

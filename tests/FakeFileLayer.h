@@ -22,17 +22,22 @@ class FakeFileSystem final : public FileSystem {
 
   std::map<std::string, std::string> files;
   std::set<std::string> unopenable;
+  std::set<std::string> directories;  // besides ".", which is always there
+  std::set<std::string> unrenamable;  // renames onto these fail
   std::map<std::string, Fault> readFaults;
   std::map<std::string, Fault> writeFaults;
   std::map<std::string, Fault> closeFaults;
   std::size_t readChunk = 4096;  // the most one fill hands over
-  // "read X", "write X", "close X": opens and closes in the order they happened.
+  // "read X", "write X", "close X", "rename X Y", "remove X": in the order they happened.
   std::vector<std::string> log;
   std::string out, err;  // what went to the standard streams
   std::string console;   // both, in the order they were printed, as a terminal shows them
 
   std::unique_ptr<Reader> OpenRead(const std::string& path) override;
   std::unique_ptr<Writer> OpenWrite(const std::string& path) override;
+  PathKind KindOf(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) override;
   void Print(Stream stream, std::string_view text) override;
 
   const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;

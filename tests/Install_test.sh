@@ -30,6 +30,22 @@ page=$prefix/share/man/man1/tessel.1
 [[ -f $page ]] || fail "no manual page $page"
 [[ -f $page ]] && ! cmp -s "$page" "$source/man/tessel.1" &&
   fail "installed manual page differs from man/tessel.1"
+completion=$prefix/share/bash-completion/completions/tessel
+cmp -s "$completion" "$source/completion/tessel.bash" || fail "no bash completion $completion"
+for file in tesselConfig.cmake tesselConfigVersion.cmake tesselTargets.cmake tesselGenerate.cmake; do
+  [[ -n $(find "$prefix" -path "*/cmake/tessel/$file") ]] || fail "no CMake package file $file"
+done
+
+# bash-completion finds the completion in the prefix when tessel is first
+# completed.
+loader=/usr/share/bash-completion/bash_completion
+if [[ -f $loader ]]; then
+  loaded=$(XDG_DATA_DIRS=$prefix/share bash --norc --noprofile -c \
+    'source "$1" && __load_completion tessel && complete -p tessel' bash "$loader" 2>&1)
+  [[ $loaded == "complete -F _tessel tessel" ]] || fail "bash-completion does not load it: $loaded"
+else
+  fail "bash-completion is not installed (the README's package line installs it)"
+fi
 
 # man finds the page through the prefix's manual directory.
 if command -v man >/dev/null; then
@@ -61,4 +77,4 @@ if ((failures)); then
   echo "$failures failed"
   exit 1
 fi
-echo "installed into $prefix: bin/tessel, share/man/man1/tessel.1; 12 outputs of Sort.evt"
+echo "installed into $prefix: bin/tessel, the man page, the bash completion, the CMake package; 12 outputs of Sort.evt"

@@ -129,6 +129,13 @@ diagnostics() {
   expect "$(evt '(* open')" Bad "EOF encountered in comment"
   expect "$(evt "IMPORT $(repeat 257 x);")" Bad "identifier too long"
 
+  expect : "Sort -o" 'missing directory after "-o"'
+  expect : "--output-dir" 'missing directory after "--output-dir"'
+  expect : "--depfile" 'missing file after "--depfile"'
+  expect "$sort" "-o gen Sort" "output directory does not exist: "
+  expect "$sort" "-o Sort.evt Sort" "output directory is not a directory: "
+  expect "$sort" "--depfile none/Sort.d Sort" "unable to write depfile "
+  expect "$sort; mkdir Sort.d" "--depfile Sort.d Sort" "unable to rename " ".tmp to "
   expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: "
   expect "$sort; ln -s /dev/full SortAlgClass.i3" Sort "unable to close output file: "
   # The output is buffered: only a template larger than the buffer fails in a write.

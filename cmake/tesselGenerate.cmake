@@ -1,0 +1,94 @@
+# tessel_generate(<var> <event-file>
+#                 [THREE_D | PARLO <script> | PARLO3D <script> | LINEO <name>]
+#                 [TEMPLATES <dir>] [OUTPUT_DIR <dir>])
+#
+# Adds the custom command that runs tessel on <event-file> and sets <var> to
+# the full paths of the files it writes, in the order tessel writes them. A
+# target that lists ${<var>} makes them; tessel's depfile tells the build to
+# make them again when the event file or a template of <dir> changes.
+# Relative paths are taken from the current source directory, except
+# OUTPUT_DIR, which is taken from the current binary directory and defaults
+# to it.
+#
+# The output names are known before tessel is built, so they are worked out
+# here with tessel's own rules; the package's tests compare them with
+# tessel --list-outputs.
+cmake_policy(VERSION 3.21...3.25)
+
+function(tessel_generate var event_file)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "THREE_D" "PARLO;PARLO3D;LINEO;TEMPLATES;OUTPUT_DIR" "")
+  if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "tessel_generate: unexpected or incomplete arguments: "
+                        "${arg_UNPARSED_ARGUMENTS} ${arg_KEYWORDS_MISSING_VALUES}")
+  endif()
+
+  set(suffixes AlgClass.i3 AlgClass.m3 ViewClass.i3 ViewClass.m3 IE.i3 IE.m3 DataView.i3
+               DataView.m3 TranscriptView.i3 TranscriptView.m3 TranscriptView.lay EventData.lay)
+  set(options "")
+  set(view "")
+  set(sets 0)
+  if(arg_THREE_D)
+    list(APPEND suffixes 3DViewClass.i3 3DViewClass.m3)
+    list(APPEND options -3D)
+    math(EXPR sets "${sets} + 1")
+  endif()
+  set(keywords PARLO PARLO3D LINEO)
+  set(view_options Parlo Parlo3D Lineo)
+  foreach(keyword option IN ZIP_LISTS keywords view_options)
+    if(DEFINED arg_${keyword})
+      set(suffixes ${option}View.i3 ${option}View.m3)
+      list(APPEND options -${option} "${arg_${keyword}}")
+      _tessel_split_name("${arg_${keyword}}" view extension)
+      math(EXPR sets "${sets} + 1")
+    endif()
+  endforeach()
+  if(sets GREATER 1)
+    message(FATAL_ERROR "tessel_generate: give at most one of THREE_D, PARLO, PARLO3D and LINEO")
+  endif()
+  if(DEFINED arg_TEMPLATES)
+    get_filename_component(templates "${arg_TEMPLATES}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND options -templates "${templates}")
+  endif()
+  set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
+  if(DEFINED arg_OUTPUT_DIR)
+    get_filename_component(output_dir "${arg_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+
+  get_filename_component(event "${event_file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  _tessel_split_name("${event}" alg extension)
+  if(extension STREQUAL "")
+    string(APPEND event ".evt")
+    _tessel_split_name("${event}" alg extension)
+  elseif(NOT extension STREQUAL "evt")
+    message(FATAL_ERROR "tessel_generate: input file has unrecognized extension: ${event_file}")
+  endif()
+
+  set(outputs "")
+  foreach(suffix IN LISTS suffixes)
+    list(APPEND outputs "${output_dir}/${alg}${view}${suffix}")
+  endforeach()
+  set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${var}.d")
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
+    COMMAND "$<TARGET_FILE:tessel::tessel>" ${options} -o "${output_dir}" --depfile "${depfile}"
+            "${event}"
+    DEPENDS "${event}" tessel::tessel
+    DEPFILE "${depfile}"
+    COMMENT "Generating the units of ${event_file} with tessel"
+    VERBATIM)
+  set(${var} "${outputs}" PARENT_SCOPE)
+endfunction()
+
+# The last component of path without its extension, and the extension: the
+# text after the last dot, where a dot that begins the component begins none.
+function(_tessel_split_name path base_var extension_var)
+  string(REGEX REPLACE "^.*/" "" component "${path}")
+  if(component MATCHES "^(.+)\\.([^.]*)$")
+    set(${base_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${extension_var} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  else()
+    set(${base_var} "${component}" PARENT_SCOPE)
+    set(${extension_var} "" PARENT_SCOPE)
+  endif()
+endfunction()
