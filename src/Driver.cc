@@ -173,7 +173,7 @@ class Driver {
       std::string outputName = algName + workList_[i].outputSuffix;
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
       if (templates[i].failure) throw *templates[i].failure;
-      Generate(file, algName, templates[i].text, *writer, outputName);
+      Generate(file, algName, templates[i], *writer, outputName);
       CloseOutput(*writer, outputName);
     }
   }
@@ -184,6 +184,7 @@ class Driver {
   struct FetchedTemplate {
     std::string_view text;
     std::string storage;  // a directory template's text
+    std::string where;    // its path, or "built-in NAME"
     std::optional<Fatal> failure;
   };
 
@@ -191,7 +192,9 @@ class Driver {
     std::vector<FetchedTemplate> templates(workList_.size());  // never resized: views stay
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       try {
-        templates[i].text = FindTemplate(workList_[i].templateName, templates[i].storage);
+        const std::string& name = workList_[i].templateName;
+        templates[i].where = templateDir_ ? JoinPath(*templateDir_, name) : "built-in " + name;
+        templates[i].text = FindTemplate(name, templates[i].storage);
       } catch (Fatal& fatal) {
         templates[i].failure = std::move(fatal);
       }
@@ -199,16 +202,24 @@ class Driver {
     return templates;
   }
 
-  void Generate(const EventFile& file, const std::string& algName, std::string_view text,
+  void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
                 Writer& writer, const std::string& outputName) {
-    switch (Template::Generate(file, algName, viewName_, text, writer)) {
+    Template::Fault fault;
+    switch (Template::Generate(file, algName, viewName_, fetched.text, writer, &fault)) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed: Die("unable to write file " + outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
-      case Template::Result::BadTemplate: StopOnTemplateFault(writer, "bad template file");
+      case Template::Result::BadTemplate:
+        StopOnTemplateFault(
+            writer, "bad template file " + Where(fetched, fault.line) + ": " + fault.reason);
       case Template::Result::ImportNameTooLong:
-        StopOnTemplateFault(writer, "imported interface name too long!");
+        StopOnTemplateFault(writer, "imported interface name too long! (" +
+                                        Where(fetched, fault.line) + ": " + fault.reason + ")");
     }
+  }
+
+  static std::string Where(const FetchedTemplate& fetched, std::size_t line) {
+    return fetched.where + ", line " + std::to_string(line);
   }
 
   // The output keeps what was generated before the fault, so that a template's

@@ -493,17 +493,37 @@ TEST(DriverFailure, AParseErrorNamesTheCompletedPath) {
   EXPECT_THAT(world.Created(), IsEmpty());
 }
 
-// A template's author sees where the expansion stopped.
-TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeIt) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"before #(_ALGNAME_)\n#}\nafter\n", "bad template file"},
-      {"before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n",
-       "imported interface name too long!"}};
-  for (const auto& [text, message] : cases) {
+// A template's author sees where the expansion stopped, in the output and in
+// the message, which names the template as the run found it.
+TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeItAndIsLocated) {
+  const std::string noLoop = "before #(_ALGNAME_)\n#}\nafter\n";
+  const std::string longName = "before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n";
+  const std::string tooLong = ": 1,025 characters, the limit is 1,024)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"Sort"},
+       noLoop,
+       "bad template file built-in AlgClass.m3, line 2: \"#}\" with no loop open"},
+      {{"-templates", "T", "Sort"},
+       noLoop,
+       "bad template file T/AlgClass.m3, line 2: \"#}\" with no loop open"},
+      {{"Sort"},
+       longName,
+       "imported interface name too long! (built-in AlgClass.m3, line 2" + tooLong},
+      {{"-templates", "T/", "Sort"},
+       longName,
+       "imported interface name too long! (T/AlgClass.m3, line 2" + tooLong},
+  };
+  for (const auto& [args, text, message] : cases) {
     SCOPED_TRACE(message);
     World world;
     world.builtins.texts["AlgClass.m3"] = text;
-    std::optional<Fatal> fatal = world.Run({"Sort"});
+    world.fs.files["T/AlgClass.m3"] = text;
+    std::optional<Fatal> fatal = world.Run(args);
     ASSERT_TRUE(fatal);
     EXPECT_EQ(fatal->message, message);
     EXPECT_TRUE(fatal->toStderr);

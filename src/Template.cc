@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "Directives.h"
 #include "EventFile.h"
 #include "FileLayer.h"
 
@@ -24,9 +26,16 @@ std::size_t Find(std::string_view text, char c, std::size_t from) {
   return std::string_view::npos;
 }
 
-// Ends an expansion from any depth; Generate turns it into its result.
+// Ends an expansion from any depth; Generate turns it into its result. An
+// over-long import name carries the character that went past the limit, which
+// lies in the template when template text brought it.
 struct Stop {
+  explicit Stop(Result r, const char* c = nullptr, std::string why = "")
+      : result(r), at(c), reason(std::move(why)) {}
+
   Result result;
+  const char* at;
+  std::string reason;
 };
 
 // The generated-text writer. It buffers output in pieces of at most 1024
@@ -115,7 +124,8 @@ class Output {
     collecting_ = true;
   }
 
-  void Collect(char c) {
+  // By reference, so that a fault can point at the character.
+  void Collect(const char& c) {
     switch (c) {
       case '\n':
         if (count_ > 0) AddName(std::string(buffer_, count_));
@@ -126,7 +136,7 @@ class Output {
       case ' ': return;
       case '!': return EmitImports();
       default:
-        if (count_ == kBufferSize) throw Stop{Result::ImportNameTooLong};
+        if (count_ == kBufferSize) throw Stop{Result::ImportNameTooLong, &c, ""};
         buffer_[count_++] = c;
     }
   }
@@ -177,71 +187,6 @@ class Output {
   char buffer_[kBufferSize];
 };
 
-enum class Kind {
-  OpenOutput,
-  OpenUpdate,
-  OpenFeedback,
-  Open,
-  Close,
-  Separator,
-  AlgName,
-  ViewName,
-  Imports,
-  Event,
-  EventStyle,
-  ArgStr,
-  NonNullArgStr,
-  SemiArgStr,
-  ArgStrSemi,
-  ArgTypes,
-  CommaArgTypes,
-  SpacedArgTypes,
-  ArgNames,
-  CommaArgNames,
-  ArgName,
-  ArgType,
-  ArgFmt,
-  EventPrio,
-  AlgData,
-  ArgMode,
-};
-
-struct Directive {
-  std::string_view marker;
-  Kind kind;
-  bool atLineStart;  // a line directive: recognised only at the start of a line
-};
-
-// Tried in this order, so the filtered openers win over a plain "#{".
-constexpr Directive kDirectives[] = {
-    {"#{_OUTPUT", Kind::OpenOutput, true},
-    {"#{_UPDATE", Kind::OpenUpdate, true},
-    {"#{_FEEDBACK", Kind::OpenFeedback, true},
-    {"#{", Kind::Open, true},
-    {"#}", Kind::Close, true},
-    {"#|", Kind::Separator, true},
-    {"#(_ALGNAME_)", Kind::AlgName, false},
-    {"#(_VIEWNAME_)", Kind::ViewName, false},
-    {"#(_IMPORTS_)", Kind::Imports, false},
-    {"#(_EVENT_)", Kind::Event, false},
-    {"#(_EVENTSTYLE_)", Kind::EventStyle, false},
-    {"#(_ARGSTR_)", Kind::ArgStr, false},
-    {"#(_NONULL_ARGSTR_)", Kind::NonNullArgStr, false},
-    {"#(_SEMI_ARGSTR_)", Kind::SemiArgStr, false},
-    {"#(_ARGSTR_SEMI_)", Kind::ArgStrSemi, false},
-    {"#(_ARGTYPES_)", Kind::ArgTypes, false},
-    {"#(_COMMA_ARGTYPES_)", Kind::CommaArgTypes, false},
-    {"#(_SPACED_ARGTYPES_)", Kind::SpacedArgTypes, false},
-    {"#(_ARGNAMES_)", Kind::ArgNames, false},
-    {"#(_COMMA_ARGNAMES_)", Kind::CommaArgNames, false},
-    {"#(_ARGNAME_)", Kind::ArgName, false},
-    {"#(_ARGTYPE_)", Kind::ArgType, false},
-    {"#(_ARGFMT_)", Kind::ArgFmt, false},
-    {"#(_EVENTPRIO_)", Kind::EventPrio, false},
-    {"#(_ALGDATA_)", Kind::AlgData, false},
-    {"#(_ARGMODE_)", Kind::ArgMode, false},
-};
-
 struct Found {
   Kind kind;
   std::size_t end;  // just after the marker, or after the line of a line directive
@@ -261,11 +206,6 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
     return Found{d.kind, end};
   }
   return std::nullopt;
-}
-
-bool IsOpener(Kind kind) {
-  return kind == Kind::OpenOutput || kind == Kind::OpenUpdate || kind == Kind::OpenFeedback ||
-         kind == Kind::Open;
 }
 
 using Event = EventFile::Event;
@@ -295,6 +235,7 @@ class Expander {
       if (pos_ == t_.size()) break;
       std::optional<Found> d = ClassifyAt(pos_);
       if (!d) {
+        at_ = pos_;
         out_.PutChar('#');
         ++pos_;
         continue;
@@ -302,6 +243,19 @@ class Expander {
       Execute(d->kind, d->end);
     }
     out_.Flush();
+  }
+
+  // The template line of a fault, and its reason: a Stop from the writer
+  // knows the character, a Stop of the expander the directive it was at.
+  Fault Locate(const Stop& stop) const {
+    std::size_t at = at_;
+    if (std::less_equal<>()(t_.data(), stop.at) && std::less<>()(stop.at, t_.data() + t_.size())) {
+      at = static_cast<std::size_t>(stop.at - t_.data());
+    }
+    if (stop.result == Result::ImportNameTooLong) {
+      return {LineOf(at), "1,025 characters, the limit is 1,024"};
+    }
+    return {LineOf(at), stop.reason};
   }
 
   // The text generated before a template fault.
@@ -316,9 +270,31 @@ class Expander {
  private:
   using Filter = std::optional<EventStyle>;
 
-  [[noreturn]] static void BadTemplate() { throw Stop{Result::BadTemplate}; }
+  [[noreturn]] static void BadTemplate(std::string reason) {
+    throw Stop{Result::BadTemplate, nullptr, std::move(reason)};
+  }
+
+  std::size_t LineOf(std::size_t at) const {
+    return static_cast<std::size_t>(std::count(t_.begin(), t_.begin() + at, '\n')) + 1;
+  }
+
+  // The marker of the directive being carried out, quoted.
+  std::string Quoted() const {
+    return "\"" + std::string(MarkerOf(Classify(t_, at_)->kind)) + "\"";
+  }
+
+  [[noreturn]] void NestedTooDeep() const {
+    if (argLoopOpen_) {
+      BadTemplate(Quoted() + " inside the argument loop of line " +
+                  std::to_string(LineOf(argOpenAt_)) + ": loops nest two levels at most");
+    }
+    BadTemplate(Quoted() + " inside the event loop of line " +
+                std::to_string(LineOf(eventOpenAt_)) +
+                ": only \"#{\", an argument loop, may stand in an event loop");
+  }
 
   void Execute(Kind kind, std::size_t q) {
+    at_ = pos_;
     pos_ = q;
     switch (kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
@@ -368,7 +344,7 @@ class Expander {
   }
 
   void StartLoop(Filter filter, std::size_t q) {
-    if (event_) BadTemplate();  // an argument loop is open only inside an event loop
+    if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
     event_ = NextEvent(file_.events.data(), filter);
     if (!event_) {
       pos_ = SkipLoop(q);
@@ -376,15 +352,17 @@ class Expander {
     }
     filter_ = filter;
     eventBodyStart_ = q;
+    eventOpenAt_ = at_;
   }
 
   void StartArgLoop(std::size_t q) {
-    if (argLoopOpen_) BadTemplate();  // a third level of nesting
+    if (argLoopOpen_) NestedTooDeep();
     if (event_->args.empty()) {
       pos_ = SkipLoop(q);
       return;
     }
     argLoopOpen_ = true;
+    argOpenAt_ = at_;
     argBodyStart_ = q;
     arg_ = event_->args.data();
     argEnd_ = arg_ + event_->args.size();
@@ -402,7 +380,7 @@ class Expander {
       event_ = NextEvent(event_ + 1, filter_);
       if (event_) pos_ = eventBodyStart_;
     } else {
-      BadTemplate();
+      BadTemplate("\"#}\" with no loop open");
     }
   }
 
@@ -415,12 +393,12 @@ class Expander {
   }
 
   const Event& CurrentEvent() const {
-    if (!event_) BadTemplate();
+    if (!event_) BadTemplate(Quoted() + " outside an event loop");
     return *event_;
   }
 
   const EventArg& CurrentArg() const {
-    if (!arg_) BadTemplate();
+    if (!arg_) BadTemplate(Quoted() + " outside an argument loop");
     return *arg_;
   }
 
@@ -520,12 +498,15 @@ class Expander {
   Output out_;
 
   std::size_t pos_ = 0;
+  std::size_t at_ = 0;  // the "#" of the directive being carried out
   std::unordered_map<std::size_t, std::optional<Found>> classified_;
   Filter filter_;
   std::size_t eventBodyStart_ = 0;
+  std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
   std::size_t argBodyStart_ = 0;
+  std::size_t argOpenAt_ = 0;
   const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
   const EventArg* argEnd_ = nullptr;
 };
@@ -534,11 +515,14 @@ class Expander {
 
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out) {
+                Writer& out, Fault* fault) {
   Expander expander(file, algName, viewName, templateText, out);
   try {
     expander.Run();
   } catch (const Stop& stop) {
+    bool templateFault =
+        stop.result == Result::BadTemplate || stop.result == Result::ImportNameTooLong;
+    if (templateFault && fault) *fault = expander.Locate(stop);
     if (stop.result == Result::BadTemplate) expander.FlushAfterFault();
     return stop.result;
   }

@@ -1,7 +1,9 @@
 // Expands a template over the event model of one file into generated text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessel {
@@ -21,11 +23,18 @@ enum class Result {
   WriteInterrupted,
 };
 
+// Where in the template a fault stopped the expansion, and why.
+struct Fault {
+  std::size_t line = 0;  // from 1
+  std::string reason;    // "\"#}\" with no loop open"
+};
+
 // Writes the expansion of templateText to out, which stays open. On a template
-// fault, out has received the text generated before it.
+// fault, out has received the text generated before it, and fault (when
+// given) says where and what.
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out);
+                Writer& out, Fault* fault = nullptr);
 
 }  // namespace Template
 }  // namespace tessel

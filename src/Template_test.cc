@@ -56,6 +56,7 @@ struct Expansion {
   Result result;
   std::string text;
   std::vector<std::string> pieces;
+  Template::Fault fault;
 };
 
 // Expands with the algorithm name "Sort"; every piece must fit the writer's buffer.
@@ -63,9 +64,10 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
                  std::optional<std::string_view> viewName = std::nullopt,
                  std::string_view algName = "Sort") {
   RecordingWriter out;
-  Result result = Template::Generate(file, algName, viewName, templateText, out);
+  Template::Fault fault;
+  Result result = Template::Generate(file, algName, viewName, templateText, out, &fault);
   for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), 1024u);
-  return {result, out.Text(), out.pieces};
+  return {result, out.Text(), out.pieces, fault};
 }
 
 EventFile Parsed(std::string_view evt) {
@@ -272,44 +274,55 @@ struct BadCase {
   std::string name;
   std::string templateText;
   std::string_view writtenBefore;
+  std::size_t line;
+  std::string reason;
 };
 
 std::vector<BadCase> BadTemplates() {
+  const std::string inEventLoop = ": only \"#{\", an argument loop, may stand in an event loop";
+  const std::string tooDeep = ": loops nest two levels at most";
   std::vector<BadCase> cases = {
-      {"'#{_OUTPUT' in an event loop", "x\n#{\n#(_EVENT_)\n#{_OUTPUT\n#}\n#}\n", "x\nA\n"},
-      {"'#{_UPDATE' in an event loop", "#{_OUTPUT\n#{_UPDATE\n#}\n#}\n", ""},
+      {"'#{_OUTPUT' in an event loop", "x\n#{\n#(_EVENT_)\n#{_OUTPUT\n#}\n#}\n", "x\nA\n", 4,
+       "\"#{_OUTPUT\" inside the event loop of line 2" + inEventLoop},
+      {"'#{_UPDATE' in an event loop", "#{_OUTPUT\n#{_UPDATE\n#}\n#}\n", "", 2,
+       "\"#{_UPDATE\" inside the event loop of line 1" + inEventLoop},
       {"'#{_FEEDBACK' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{_FEEDBACK\n#}\n#}\n#}\n",
-       "x\n"},
-      {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n"},
-      {"'#}' with no loop", "before\n#}\n", "before\n"},
-      {"'#}' after the loop closed", "#{\n#}\n#}\n", ""},
+       "x\n", 4, "\"#{_FEEDBACK\" inside the argument loop of line 2" + tooDeep},
+      {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n", 4,
+       "\"#{\" inside the argument loop of line 2" + tooDeep},
+      {"'#}' with no loop", "before\n#}\n", "before\n", 2, "\"#}\" with no loop open"},
+      {"'#}' after the loop closed", "#{\n#}\n#}\n", "", 3, "\"#}\" with no loop open"},
   };
   for (std::string_view placeholder :
        {"#(_EVENT_)", "#(_EVENTSTYLE_)", "#(_EVENTPRIO_)", "#(_ARGSTR_)", "#(_NONULL_ARGSTR_)",
         "#(_SEMI_ARGSTR_)", "#(_ARGSTR_SEMI_)", "#(_ARGTYPES_)", "#(_COMMA_ARGTYPES_)",
         "#(_SPACED_ARGTYPES_)", "#(_ARGNAMES_)", "#(_COMMA_ARGNAMES_)"}) {
     std::string p(placeholder);
-    cases.push_back({p + " with no event", "pre " + p + " post", "pre "});
-    cases.push_back({p + " after the event loop", "#{\n#}\npre " + p, "pre "});
+    std::string reason = "\"" + p + "\" outside an event loop";
+    cases.push_back({p + " with no event", "pre " + p + " post", "pre ", 1, reason});
+    cases.push_back({p + " after the event loop", "#{\n#}\npre " + p, "pre ", 3, reason});
   }
   for (std::string_view placeholder :
        {"#(_ARGNAME_)", "#(_ARGTYPE_)", "#(_ARGFMT_)", "#(_ARGMODE_)"}) {
     std::string p(placeholder);
-    cases.push_back({p + " at top level", "pre " + p, "pre "});
-    cases.push_back({p + " in an event loop", "#{\n#(_EVENT_) " + p + "\n#}\n", "A "});
+    std::string reason = "\"" + p + "\" outside an argument loop";
+    cases.push_back({p + " at top level", "pre " + p, "pre ", 1, reason});
+    cases.push_back({p + " in an event loop", "#{\n#(_EVENT_) " + p + "\n#}\n", "A ", 2, reason});
     cases.push_back({p + " after an argument loop ended by '#}'",
-                     "#{\n#{\n#(_ARGNAME_)\n#}\n" + p + "\n#}\n", "x\ny\n"});
+                     "#{\n#{\n#(_ARGNAME_)\n#}\n" + p + "\n#}\n", "x\ny\n", 5, reason});
   }
   return cases;
 }
 
-TEST(TemplateBadTemplate, StopsWithTheTextGeneratedBefore) {
+TEST(TemplateBadTemplate, StopsWithTheTextGeneratedBeforeAndSaysWhereAndWhy) {
   EventFile file = Parsed(kAbcEvents);
   for (const BadCase& c : BadTemplates()) {
     SCOPED_TRACE(c.name);
     Expansion expansion = Expand(file, c.templateText);
     EXPECT_EQ(expansion.result, Result::BadTemplate);
     EXPECT_EQ(expansion.text, c.writtenBefore);
+    EXPECT_EQ(expansion.fault.line, c.line);
+    EXPECT_EQ(expansion.fault.reason, c.reason);
   }
 }
 
@@ -398,6 +411,31 @@ TEST(TemplateImportWrapping, NameLengthLimit) {
   Expansion tooLong = Expand(EventFile{}, "pre" + Collection({longest + "y"}));
   EXPECT_EQ(tooLong.result, Result::ImportNameTooLong);
   EXPECT_EQ(tooLong.text, "pre\n");
+}
+
+// The line is that of the character past the limit: in template text, in the
+// text of a placeholder, or a "#" that begins no directive.
+TEST(TemplateImportWrapping, TheNameTooLongIsLocated) {
+  const std::string longest(1024, 'x');
+  struct Case {
+    std::string name;
+    std::string events;
+    std::string templateText;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"in the template", "", "a\nb\n$Fmt\n$" + longest + "y\n!\n", 4},
+      {"spread over a placeholder", "", "a\n$" + longest + "#(_ALGNAME_)\n!\n", 2},
+      {"from the ALGDATA text", "ALGDATA\n$" + longest + "y\n\n", "a\nb\n\n#(_ALGDATA_)!\n", 4},
+      {"a plain '#'", "", "a\n$" + longest + "#\n!\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expansion expansion = Expand(Parsed(c.events), c.templateText);
+    EXPECT_EQ(expansion.result, Result::ImportNameTooLong);
+    EXPECT_EQ(expansion.fault.line, c.line);
+    EXPECT_EQ(expansion.fault.reason, "1,025 characters, the limit is 1,024");
+  }
 }
 
 TEST(TemplateOutputPieces, SeveralKilobytesInFullPieces) {
