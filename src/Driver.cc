@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "FileLayer.h"
 #include "Template.h"
 #include "TemplateBundle.h"
+#include "TemplateCheck.h"
 
 namespace tessel {
 namespace {
@@ -113,6 +115,7 @@ class Driver {
     if (line.help) return fs_.Print(Stream::Out, kUsage);
     if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
     templateDir_ = line.templateDir;
+    warningsAreErrors_ = line.warningsAreErrors;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
@@ -169,6 +172,9 @@ class Driver {
     CloseInput(*reader, path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
+    if (CheckTemplates(templates) && warningsAreErrors_) {
+      throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
+    }
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       std::string outputName = algName + workList_[i].outputSuffix;
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
@@ -200,6 +206,27 @@ class Driver {
       }
     }
     return templates;
+  }
+
+  // Warns about the mistakes of each directory template, once in the run;
+  // true when there was any. The built-in templates have none, as their
+  // tests show.
+  bool CheckTemplates(const std::vector<FetchedTemplate>& templates) {
+    if (!templateDir_) return false;
+    bool warned = false;
+    for (const FetchedTemplate& fetched : templates) {
+      if (fetched.failure || !checked_.insert(fetched.where).second) continue;
+      for (const Template::Warning& warning :
+           Template::Check(fetched.text, viewName_.has_value())) {
+        Warn("file " + Where(fetched, warning.line), warning.text);
+        warned = true;
+      }
+    }
+    return warned;
+  }
+
+  void Warn(const std::string& location, const std::string& text) {
+    fs_.Print(Stream::Err, "tessel: " + location + ": warning: " + text + "\n");
   }
 
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
@@ -281,6 +308,8 @@ class Driver {
   FileSystem& fs_;
   NamedTexts& builtins_;
   std::optional<std::string> templateDir_;
+  bool warningsAreErrors_ = false;
+  std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
 };

@@ -534,6 +534,61 @@ TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeItAndIsLocated) {
   }
 }
 
+constexpr char kMisspelt[] = "x\n#(_EVNET_)\n";
+constexpr char kMisspeltWarning[] =
+    "tessel: file T/IE.m3, line 2: warning: \"#(_EVNET_)\" is not a placeholder and is copied as "
+    "it stands; did you mean #(_EVENT_)?\n";
+
+// A directory template is looked over once in the run, before the first output
+// of the first input that uses it; its text still goes out as it stands.
+TEST(DriverTemplateWarnings, WarnOncePerRunBeforeAnyOutput) {
+  World world;
+  world.fs.files["T/IE.m3"] = kMisspelt;
+  world.fs.files["Heap.evt"] = kEvents;
+  ASSERT_EQ(world.Run({"-templates", "T", "Sort", "Heap"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, kMisspeltWarning);
+  EXPECT_EQ(world.fs.files["HeapIE.m3"], kMisspelt);
+}
+
+// The built-in templates are not looked over: their tests show them clean.
+TEST(DriverTemplateWarnings, NoneForTheBuiltinTemplates) {
+  World world;
+  world.builtins.texts["IE.m3"] = kMisspelt;
+  ASSERT_EQ(world.Run({"-Werror", "Sort"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, "");
+}
+
+// The view name is known to the checks: without one, it writes nothing.
+TEST(DriverTemplateWarnings, KnowWhetherTheRunHasAViewName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-templates", "T", "-3D", "Sort"},
+        std::vector<std::string>{"-templates", "T", "-Parlo3D", "V", "Sort"}}) {
+    World world;
+    world.fs.files["T/ViewClass3D.i3"] = "x\n#(_VIEWNAME_)\n";
+    world.fs.files["T/Parlo3DView.i3"] = "x\n#(_VIEWNAME_)\n";
+    ASSERT_EQ(world.Run(args), std::nullopt);
+    EXPECT_EQ(world.fs.err, args[2] == "-3D"
+                                ? "tessel: file T/ViewClass3D.i3, line 2: warning: "
+                                  "\"#(_VIEWNAME_)\" writes nothing here: only the units of "
+                                  "-Parlo, -Parlo3D and -Lineo have a view name\n"
+                                : "");
+  }
+}
+
+// With -Werror the warnings stop the run before the input's first output.
+TEST(DriverTemplateWarnings, WerrorStopsBeforeTheOutputsOfThatInput) {
+  World world;
+  world.fs.files["T/LineoView.m3"] = kMisspelt;
+  std::optional<Fatal> fatal = world.Run({"-Werror", "-Lineo", "V", "-templates", "T", "Sort"});
+  ASSERT_TRUE(fatal);
+  EXPECT_EQ(fatal->message,
+            "file T/LineoView.m3, line 2: warning: \"#(_EVNET_)\" is not a placeholder and is "
+            "copied as it stands; did you mean #(_EVENT_)?");
+  EXPECT_EQ(world.fs.err,
+            "tessel: warnings treated as errors (-Werror); nothing written for Sort.evt\n");
+  EXPECT_THAT(world.Created(), IsEmpty());
+}
+
 struct ConsoleCase {
   const char* label;
   std::vector<std::string> args;
