@@ -21,6 +21,8 @@ struct CommandLine {
   std::string viewFile;  // the argument of the view option that picked units
   std::optional<std::string> templateDir;
   bool warningsAreErrors = false;
+  std::optional<std::string> dumpDir;  // where to write the built-in templates
+  bool verify = false;                 // check each unit once it is written
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

@@ -67,6 +67,22 @@ constexpr WorkListEntry kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", 
 constexpr WorkListEntry kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
 constexpr WorkListEntry kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
 
+// Every template that a work list names, each once.
+std::vector<std::string_view> AllTemplateNames() {
+  std::vector<std::string_view> names;
+  for (std::span<const WorkListEntry> table :
+       {std::span<const WorkListEntry>(kDefaultTable), std::span<const WorkListEntry>(k3DTable),
+        std::span<const WorkListEntry>(kParloTable), std::span<const WorkListEntry>(kParlo3DTable),
+        std::span<const WorkListEntry>(kLineoTable)}) {
+    for (const WorkListEntry& entry : table) {
+      if (std::find(names.begin(), names.end(), entry.templateName) == names.end()) {
+        names.push_back(entry.templateName);
+      }
+    }
+  }
+  return names;
+}
+
 struct WorkItem {
   std::string templateName;
   std::string outputSuffix;  // complete: the view name is already in front
@@ -114,6 +130,10 @@ class Driver {
     }
     if (line.help) return fs_.Print(Stream::Out, kUsage);
     if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+    if (line.dumpDir) {
+      DumpTemplates(*line.dumpDir);
+      if (line.inputFiles.empty()) return;
+    }
     templateDir_ = line.templateDir;
     warningsAreErrors_ = line.warningsAreErrors;
     SelectUnits(line);
@@ -126,6 +146,49 @@ class Driver {
 
  private:
   [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message), false, ""}; }
+
+  // Writes the built-in templates as files that -templates reads, and lists
+  // them. An author's edited copy is never overwritten: when one of the files
+  // exists, none is written.
+  void DumpTemplates(const std::string& dir) {
+    try {
+      WriteTemplates(dir);
+    } catch (Fatal& fatal) {
+      fatal.toStderr = true;  // standard output lists the files written
+      throw;
+    }
+  }
+
+  void WriteTemplates(const std::string& dir) {
+    std::vector<std::pair<std::string, const std::string*>> files;
+    for (std::string_view name : AllTemplateNames()) {
+      const std::string* text = builtins_.LookUp(name);
+      if (!text) Die("unable to find template " + std::string(name));
+      files.emplace_back(JoinPath(dir, name), text);
+    }
+    for (const auto& [path, text] : files) {
+      if (fs_.Exists(path)) {
+        throw Fatal{path +
+                        " already exists; --dump-templates overwrites no template, so it "
+                        "wrote nothing: name a directory without them",
+                    true, ""};
+      }
+    }
+    if (!dir.empty() && !fs_.MakeDirectory(dir)) {
+      throw Fatal{"unable to create directory " + dir, true, ""};
+    }
+    for (const auto& [path, text] : files) {
+      std::unique_ptr<Writer> writer = OpenOutput(path);
+      switch (writer->Write(*text)) {
+        case IoStatus::Ok:
+        case IoStatus::End: break;
+        case IoStatus::Failed: Die("unable to write file " + path);
+        case IoStatus::Interrupted: Die("interrupted while writing " + path);
+      }
+      CloseOutput(*writer, path);
+      fs_.Print(Stream::Out, path + "\n");
+    }
+  }
 
   void SelectUnits(const CommandLine& line) {
     std::string viewName(BaseName(line.viewFile));

@@ -589,6 +589,147 @@ TEST(DriverTemplateWarnings, WerrorStopsBeforeTheOutputsOfThatInput) {
   EXPECT_THAT(world.Created(), IsEmpty());
 }
 
+// The templates in the order of the work lists, each once.
+std::vector<std::string> DumpedPaths(const std::string& dir) {
+  std::vector<std::string> names = kDefaultTemplates;
+  names.insert(names.end(), {"IE3D.i3", "IE3D.m3", "ViewClass3D.i3", "ViewClass3D.m3",
+                             "ParloView.i3", "ParloView.m3", "Parlo3DView.i3", "Parlo3DView.m3",
+                             "LineoView.i3", "LineoView.m3"});
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(dir + name);
+  return paths;
+}
+
+// The dump needs no event file, makes its directory and lists each file on
+// standard output as it is written.
+TEST(DriverDumpTemplates, WritesAndListsEveryBuiltinTemplate) {
+  for (const auto& [dir, prefix] :
+       std::vector<std::pair<std::string, std::string>>{{"D", "D/"}, {"D/", "D/"}, {"", ""}}) {
+    SCOPED_TRACE("directory \"" + dir + "\"");
+    World world;
+    ASSERT_EQ(world.Run({"--dump-templates", dir}), std::nullopt);
+    std::string listed;
+    for (const std::string& path : DumpedPaths(prefix)) {
+      listed += path + "\n";
+      EXPECT_EQ(world.fs.files[path], SignatureTemplate(path.substr(prefix.size())));
+    }
+    EXPECT_EQ(world.fs.out, listed);
+    EXPECT_EQ(world.fs.err, "");
+    EXPECT_THAT(world.Created(), ElementsAreArray(DumpedPaths(prefix)));
+    EXPECT_EQ(world.fs.log.front(), dir.empty() ? "write AlgClass.i3" : "mkdir " + dir);
+  }
+}
+
+TEST(DriverDumpTemplates, AnExistingDirectoryIsUsedAndTheEventFilesThenRun) {
+  World world;
+  world.fs.directories.insert("D");
+  ASSERT_EQ(world.Run({"--dump-templates=D", "-Lineo", "V", "Sort"}), std::nullopt);
+  EXPECT_THAT(world.Created(), testing::Contains("D/LineoView.m3"));
+  EXPECT_EQ(world.fs.files["SortVLineoView.m3"], "LineoView.m3:Sort:V");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DumpTemplates, DriverFailureTest,
+    testing::Values(
+        FailureCase{"OneFileExists",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.files["D/IE3D.m3"] = "mine"; },
+                    "D/IE3D.m3 already exists; --dump-templates overwrites no template, so it "
+                    "wrote nothing: name a directory without them",
+                    true,
+                    true},
+        FailureCase{"ADirectoryStandsForAFile",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.directories.insert("D/LineoView.m3"); },
+                    "D/LineoView.m3 already exists; --dump-templates overwrites no template, so "
+                    "it wrote nothing: name a directory without them",
+                    true,
+                    true},
+        FailureCase{"DirectoryCannotBeMade",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.unopenable.insert("D"); },
+                    "unable to create directory D",
+                    true,
+                    true},
+        FailureCase{"AFileStandsForTheDirectory",
+                    {"--dump-templates", "D/E"},
+                    [](World& w) { w.fs.files["D/E"] = ""; },
+                    "unable to create directory D/E",
+                    true,
+                    true},
+        FailureCase{"NotBuiltIn",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.builtins.texts.erase("LineoView.i3"); },
+                    "unable to find template LineoView.i3",
+                    true,
+                    true},
+        FailureCase{"NoValue",
+                    {"--dump-templates"},
+                    NoFault,
+                    "missing directory after \"--dump-templates\"",
+                    true,
+                    true}),
+    LabelOf<FailureCase>);
+
+// A file that fails ends the dump on standard error, the files before it
+// listed on standard output.
+TEST(DriverDumpTemplates, AFileThatFailsEndsTheDump) {
+  struct Case {
+    std::function<void(FakeFileSystem&)> arrange;
+    std::size_t written;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](FakeFileSystem& fs) { fs.unopenable.insert("D/IE.i3"); }, 4,
+       "unable to open output file: D/IE.i3"},
+      {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Failed); }, 5,
+       "unable to write file D/IE.m3"},
+      {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Interrupted); }, 5,
+       "interrupted while writing D/IE.m3"},
+      {[](FakeFileSystem& fs) { fs.closeFaults["D/EventData.lay"] = Fault(IoStatus::Failed); }, 11,
+       "unable to close output file: D/EventData.lay"},
+      {[](FakeFileSystem& fs) { fs.closeFaults["D/LineoView.m3"] = Fault(IoStatus::Interrupted); },
+       21, "interrupted while closing output: D/LineoView.m3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    World world;
+    c.arrange(world.fs);
+    const std::vector<std::string> args = {"--dump-templates", "D"};
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 1);
+    std::string listed;
+    for (std::size_t i = 0; i < c.written; ++i) listed += DumpedPaths("D/")[i] + "\n";
+    EXPECT_EQ(world.fs.out, listed);
+    EXPECT_EQ(world.fs.err, "tessel: " + c.message + "\n");
+  }
+}
+
+// What the dump writes, read back with -templates, gives every work list's
+// outputs byte for byte.
+TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
+  FakeFileSystem fs;
+  ASSERT_EQ(RunDriver({"--dump-templates", "mine"}, fs, TemplateBundle::Get()), std::nullopt);
+  fs.files["Sort.evt"] = "IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\nFEEDBACK Pick (x: REAL);\n";
+  for (const std::vector<std::string>& list : {std::vector<std::string>{},
+                                               {"-3D"},
+                                               {"-Parlo", "F.prl"},
+                                               {"-Parlo3D", "F"},
+                                               {"-Lineo", "F"}}) {
+    SCOPED_TRACE(list.empty() ? "default" : list[0]);
+    std::vector<std::string> args = list;
+    args.push_back("Sort");
+    FakeFileSystem builtIn = fs;
+    ASSERT_EQ(RunDriver(args, builtIn, TemplateBundle::Get()), std::nullopt);
+    args.insert(args.begin(), {"-templates", "mine"});
+    FakeFileSystem dumped = fs;
+    FakeTexts none;
+    ASSERT_EQ(RunDriver(args, dumped, none), std::nullopt);
+    EXPECT_EQ(dumped.err, "");
+    EXPECT_GE(builtIn.files.size(), fs.files.size() + 2);
+    EXPECT_TRUE(dumped.files == builtIn.files);
+  }
+}
+
 struct ConsoleCase {
   const char* label;
   std::vector<std::string> args;

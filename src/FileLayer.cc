@@ -1,6 +1,7 @@
 #include "FileLayer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +144,17 @@ class Posix final : public FileSystem {
       if (n <= 0) return;
       text.remove_prefix(static_cast<std::size_t>(n));
     }
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+  }
+
+  bool MakeDirectory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat status;
+    return errno == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   }
 };
 

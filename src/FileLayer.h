@@ -80,6 +80,10 @@ class FileSystem {
   // Writes text to standard output or standard error at once; a failure there
   // has nowhere to be reported, so it is ignored.
   virtual void Print(Stream stream, std::string_view text) = 0;
+  // Whether anything stands at path, a directory or a dangling link included.
+  virtual bool Exists(const std::string& path) = 0;
+  // Makes the directory, or finds one there already; false when neither.
+  virtual bool MakeDirectory(const std::string& path) = 0;
 
  protected:
   ~FileSystem() = default;

@@ -21,7 +21,8 @@ class FakeFileSystem final : public FileSystem {
   };
 
   std::map<std::string, std::string> files;
-  std::set<std::string> unopenable;
+  std::set<std::string> unopenable;  // also directories that cannot be made
+  std::set<std::string> directories;
   std::map<std::string, Fault> readFaults;
   std::map<std::string, Fault> writeFaults;
   std::map<std::string, Fault> closeFaults;
@@ -34,6 +35,9 @@ class FakeFileSystem final : public FileSystem {
   std::unique_ptr<Reader> OpenRead(const std::string& path) override;
   std::unique_ptr<Writer> OpenWrite(const std::string& path) override;
   void Print(Stream stream, std::string_view text) override;
+  bool Exists(const std::string& path) override;
+  // Logs "mkdir X" when it makes one.
+  bool MakeDirectory(const std::string& path) override;
 
   const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;
 };
