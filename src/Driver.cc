@@ -12,6 +12,8 @@
 #include "CommandLine.h"
 #include "EventFile.h"
 #include "FileLayer.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "TemplateCheck.h"
@@ -83,6 +85,24 @@ std::vector<std::string_view> AllTemplateNames() {
   return names;
 }
 
+// A writer that keeps a copy of what passes through it, for --verify.
+class Copying final : public Writer {
+ public:
+  explicit Copying(std::unique_ptr<Writer> out) : out_(std::move(out)) {}
+
+  IoStatus Write(std::string_view text) override {
+    text_.append(text);
+    return out_->Write(text);
+  }
+  IoStatus Close() override { return out_->Close(); }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::unique_ptr<Writer> out_;
+  std::string text_;
+};
+
 struct WorkItem {
   std::string templateName;
   std::string outputSuffix;  // complete: the view name is already in front
@@ -123,25 +143,34 @@ class Driver {
  public:
   Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
 
-  void Run(std::span<const std::string> args) {
+  // The exit status, when no fatal error ended the run.
+  int Run(std::span<const std::string> args) {
     CommandLine line;
     if (std::optional<UsageError> error = ParseCommandLine(args, line)) {
       throw Fatal{std::move(error->message), error->toStderr, ""};
     }
-    if (line.help) return fs_.Print(Stream::Out, kUsage);
-    if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+    if (line.help) {
+      fs_.Print(Stream::Out, kUsage);
+      return 0;
+    }
+    if (line.version) {
+      fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+      return 0;
+    }
     if (line.dumpDir) {
       DumpTemplates(*line.dumpDir);
-      if (line.inputFiles.empty()) return;
+      if (line.inputFiles.empty()) return 0;
     }
     templateDir_ = line.templateDir;
     warningsAreErrors_ = line.warningsAreErrors;
+    verify_ = line.verify;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
       // After "--" an argument is a file by the author's own word.
       ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
     }
+    return unitsFailed_ ? 1 : 0;
   }
 
  private:
@@ -242,8 +271,16 @@ class Driver {
       std::string outputName = algName + workList_[i].outputSuffix;
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
       if (templates[i].failure) throw *templates[i].failure;
-      Generate(file, algName, templates[i], *writer, outputName);
-      CloseOutput(*writer, outputName);
+      if (!verify_) {
+        Generate(file, algName, templates[i], *writer, outputName, nullptr);
+        CloseOutput(*writer, outputName);
+        continue;
+      }
+      Copying copying(std::move(writer));
+      Template::LineOrigins origins;
+      Generate(file, algName, templates[i], copying, outputName, &origins);
+      CloseOutput(copying, outputName);
+      VerifyUnit(outputName, copying.text(), templates[i], origins);
     }
   }
 
@@ -292,10 +329,27 @@ class Driver {
     fs_.Print(Stream::Err, "tessel: " + location + ": warning: " + text + "\n");
   }
 
+  // A unit that the checkers find fault with is reported as an error at its
+  // line and at the template line that wrote it; the run goes on, so that
+  // every broken unit is reported, and ends with status 1.
+  void VerifyUnit(const std::string& name, const std::string& text, const FetchedTemplate& fetched,
+                  const Template::LineOrigins& origins) {
+    std::optional<std::string> fault =
+        name.ends_with(".lay") ? CheckLayout(text) : m3::CheckModula3(text);
+    if (!fault) return;
+    unitsFailed_ = true;
+    // The checkers say "line N: what".
+    std::size_t line = std::stoul(fault->substr(5));
+    std::string what = fault->substr(fault->find(": ") + 2);
+    std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
+    fs_.Print(Stream::Err, "tessel: " + name + ", line " + std::to_string(line) + ": " + what +
+                               " (from " + Where(fetched, from) + ")\n");
+  }
+
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
-                Writer& writer, const std::string& outputName) {
+                Writer& writer, const std::string& outputName, Template::LineOrigins* origins) {
     Template::Fault fault;
-    switch (Template::Generate(file, algName, viewName_, fetched.text, writer, &fault)) {
+    switch (Template::Generate(file, algName, viewName_, fetched.text, writer, &fault, origins)) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed: Die("unable to write file " + outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
@@ -372,6 +426,8 @@ class Driver {
   NamedTexts& builtins_;
   std::optional<std::string> templateDir_;
   bool warningsAreErrors_ = false;
+  bool verify_ = false;
+  bool unitsFailed_ = false;       // --verify found fault with a unit
   std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
@@ -386,12 +442,11 @@ void PrintFatal(FileSystem& fs, const Fatal& fatal) {
 
 int Run(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
   try {
-    Driver(fs, builtins).Run(args);
+    return Driver(fs, builtins).Run(args);
   } catch (const Fatal& fatal) {
     PrintFatal(fs, fatal);
     return 1;
   }
-  return 0;
 }
 
 }  // namespace tessel

@@ -730,6 +730,53 @@ TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
   }
 }
 
+// The line, from 1, that holds the first occurrence of piece in text.
+std::size_t LineOf(const std::string& text, const std::string& piece) {
+  std::size_t at = text.find(piece);
+  EXPECT_NE(at, std::string::npos) << piece;
+  return std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n') + 1;
+}
+
+// Faults planted in two dumped templates are each reported at the generated
+// line and at the template line it came from; the run writes every unit.
+TEST(DriverVerify, ReportsEachBrokenUnitAtItsLineAndItsTemplateLine) {
+  FakeFileSystem fs;
+  ASSERT_EQ(RunDriver({"--dump-templates", "mine"}, fs, TemplateBundle::Get()), std::nullopt);
+  fs.files["Sort.evt"] = "OUTPUT Swap (i, j: INTEGER);\nOUTPUT Mark;\n";
+  std::string& module = fs.files["mine/IE.m3"];
+  std::size_t begin = module.find("\n  BEGIN\n", module.find("#{_OUTPUT")) + 9;
+  module.insert(begin, "    planted := ;\n");
+  std::string& layout = fs.files["mine/EventData.lay"];
+  layout.insert(layout.find("(HBox") + 1, "Planted ");
+  FakeTexts none;
+  const std::vector<std::string> args = {"--verify", "-templates", "mine", "Sort"};
+  EXPECT_EQ(tessel::Run(args, fs, none), 1);
+  std::string expected =
+      "tessel: SortIE.m3, line " + std::to_string(LineOf(fs.files["SortIE.m3"], "    planted")) +
+      ": expected an expression, found ';' (from mine/IE.m3, line " +
+      std::to_string(LineOf(module, "    planted")) + ")\n" + "tessel: SortEventData.lay, line " +
+      std::to_string(LineOf(fs.files["SortEventData.lay"], "(Planted")) +
+      ": unknown element kind or property 'Planted' (from mine/EventData.lay, line " +
+      std::to_string(LineOf(layout, "(Planted")) + ")\n";
+  EXPECT_EQ(fs.err, expected);
+  EXPECT_EQ(fs.out.find("tessel"), std::string::npos);
+  EXPECT_EQ(fs.log.back(), "close SortEventData.lay");
+  EXPECT_NE(fs.files["SortIE.m3"].find("    planted := ;\n"), std::string::npos);
+}
+
+// Without --verify, a broken unit is written as the template says.
+TEST(DriverVerify, IsOffByDefault) {
+  World world;
+  world.builtins.texts["AlgClass.i3"] = "INTERFACE Broken\n";
+  ASSERT_EQ(world.Run({"Sort"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, "");
+  std::optional<Fatal> fatal = world.Run({"--verify", "Sort"});
+  ASSERT_TRUE(fatal);
+  EXPECT_EQ(fatal->message,
+            "SortAlgClass.i3, line 1: expected ';', found the end of the text (from built-in "
+            "AlgClass.i3, line 1)");
+}
+
 struct ConsoleCase {
   const char* label;
   std::vector<std::string> args;

@@ -38,12 +38,22 @@ struct Stop {
   std::string reason;
 };
 
+// Told of each line feed that the writer puts out, with the character it was
+// given (null when it made the line feed itself).
+class LineEnds {
+ public:
+  virtual void Ended(const char* lineFeed) = 0;
+
+ protected:
+  ~LineEnds() = default;
+};
+
 // The generated-text writer. It buffers output in pieces of at most 1024
 // characters, and turns lines that begin with "$" into a set of interface
 // names, written as wrapped IMPORT statements when a "!" arrives.
 class Output {
  public:
-  explicit Output(Writer& out) : out_(out) {}
+  Output(Writer& out, LineEnds* lineEnds) : out_(out), lineEnds_(lineEnds) {}
 
   void PutChar(char c) {
     if (collecting_) return Collect(c);
@@ -51,6 +61,7 @@ class Output {
     if (count_ == kBufferSize) Flush();
     buffer_[count_++] = c;
     atLineStart_ = c == '\n';
+    if (lineEnds_ && c == '\n') lineEnds_->Ended(nullptr);
   }
 
   // The same as PutChar for each character, but copies whole runs up to the next
@@ -101,12 +112,19 @@ class Output {
   static constexpr std::size_t kImportWidth = 64;
 
   void Append(std::string_view run) {
+    if (lineEnds_) ReportLineEnds(run);
     while (!run.empty()) {
       if (count_ == kBufferSize) Flush();
       std::size_t n = std::min(kBufferSize - count_, run.size());
       std::memcpy(buffer_ + count_, run.data(), n);
       count_ += n;
       run.remove_prefix(n);
+    }
+  }
+
+  void ReportLineEnds(std::string_view run) {
+    for (std::size_t i = run.find('\n'); i != std::string_view::npos; i = run.find('\n', i + 1)) {
+      lineEnds_->Ended(run.data() + i);
     }
   }
 
@@ -178,6 +196,7 @@ class Output {
   }
 
   Writer& out_;
+  LineEnds* lineEnds_;
   std::size_t count_ = 0;
   bool collecting_ = false;
   bool atLineStart_ = false;
@@ -221,11 +240,22 @@ bool SameGroup(const EventArg& a, const EventArg& b) {
   return a.mode == b.mode && a.type == b.type && a.printProc == b.printProc;
 }
 
-class Expander {
+class Expander final : LineEnds {
  public:
   Expander(const EventFile& file, std::string_view algName,
-           std::optional<std::string_view> viewName, std::string_view t, Writer& out)
-      : file_(file), algName_(algName), viewName_(viewName), t_(t), out_(out) {}
+           std::optional<std::string_view> viewName, std::string_view t, Writer& out,
+           LineOrigins* origins)
+      : file_(file),
+        algName_(algName),
+        viewName_(viewName),
+        t_(t),
+        out_(out, origins ? this : nullptr),
+        origins_(origins) {
+    if (!origins) return;
+    for (std::size_t i = t.find('\n'); i != std::string_view::npos; i = t.find('\n', i + 1)) {
+      lineFeeds_.push_back(i);
+    }
+  }
 
   void Run() {
     while (pos_ < t_.size()) {
@@ -243,15 +273,17 @@ class Expander {
       Execute(d->kind, d->end);
     }
     out_.Flush();
+    // A fault at the end of the generated text is one at the end of the template.
+    if (origins_) {
+      bool ended = t_.empty() || t_.back() == '\n';
+      origins_->push_back(std::max<std::size_t>(lineFeeds_.size() + (ended ? 0 : 1), 1));
+    }
   }
 
   // The template line of a fault, and its reason: a Stop from the writer
   // knows the character, a Stop of the expander the directive it was at.
   Fault Locate(const Stop& stop) const {
-    std::size_t at = at_;
-    if (std::less_equal<>()(t_.data(), stop.at) && std::less<>()(stop.at, t_.data() + t_.size())) {
-      at = static_cast<std::size_t>(stop.at - t_.data());
-    }
+    std::size_t at = InTemplate(stop.at) ? static_cast<std::size_t>(stop.at - t_.data()) : at_;
     if (stop.result == Result::ImportNameTooLong) {
       return {LineOf(at), "1,025 characters, the limit is 1,024"};
     }
@@ -269,6 +301,19 @@ class Expander {
 
  private:
   using Filter = std::optional<EventStyle>;
+
+  // A line feed from the template is that line's; any other was written by
+  // the directive being carried out.
+  void Ended(const char* lineFeed) override {
+    std::size_t at = InTemplate(lineFeed) ? static_cast<std::size_t>(lineFeed - t_.data()) : at_;
+    std::size_t before = static_cast<std::size_t>(
+        std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), at) - lineFeeds_.begin());
+    origins_->push_back(before + 1);
+  }
+
+  bool InTemplate(const char* c) const {
+    return std::less_equal<>()(t_.data(), c) && std::less<>()(c, t_.data() + t_.size());
+  }
 
   [[noreturn]] static void BadTemplate(std::string reason) {
     throw Stop{Result::BadTemplate, nullptr, std::move(reason)};
@@ -496,6 +541,8 @@ class Expander {
   std::optional<std::string_view> viewName_;
   std::string_view t_;
   Output out_;
+  LineOrigins* origins_;
+  std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
   std::size_t pos_ = 0;
   std::size_t at_ = 0;  // the "#" of the directive being carried out
@@ -515,8 +562,8 @@ class Expander {
 
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out, Fault* fault) {
-  Expander expander(file, algName, viewName, templateText, out);
+                Writer& out, Fault* fault, LineOrigins* origins) {
+  Expander expander(file, algName, viewName, templateText, out, origins);
   try {
     expander.Run();
   } catch (const Stop& stop) {

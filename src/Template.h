@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -29,12 +30,19 @@ struct Fault {
   std::string reason;    // "\"#}\" with no loop open"
 };
 
+// For each generated line, the template line (from 1) that it came from: the
+// line of the line feed that ends it, or of the placeholder that wrote that.
+// One more entry stands for what follows the last line feed, and names the
+// template's last line.
+using LineOrigins = std::vector<std::size_t>;
+
 // Writes the expansion of templateText to out, which stays open. On a template
 // fault, out has received the text generated before it, and fault (when
-// given) says where and what.
+// given) says where and what. The origins of the lines are kept only when
+// asked for, since that costs time.
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out, Fault* fault = nullptr);
+                Writer& out, Fault* fault = nullptr, LineOrigins* origins = nullptr);
 
 }  // namespace Template
 }  // namespace tessel

@@ -438,6 +438,43 @@ TEST(TemplateImportWrapping, TheNameTooLongIsLocated) {
   }
 }
 
+// Each generated line maps to the template line of its line feed; lines that
+// a placeholder writes, the IMPORT statements included, to the placeholder's.
+TEST(TemplateLineOrigins, NameTheTemplateLineOfEachGeneratedLine) {
+  struct Case {
+    std::string name;
+    std::string events;
+    std::string templateText;
+    Template::LineOrigins origins;
+  };
+  const Case cases[] = {
+      {"plain lines, the last without a line feed", "", "a\nb\nc", {1, 2, 3}},
+      {"loops repeat their lines",
+       kAbcEvents.data(),
+       Lines({"head", "#{", "#(_EVENT_)", "#{", "  #(_ARGNAME_)", "#|", "  ,", "#}", "#}", "end"}),
+       {1, 3, 5, 7, 5, 3, 3, 5, 10, 10}},
+      {"a placeholder's own lines",
+       "ALGDATA\n  n: INTEGER;\n  m: INTEGER;\n\n",
+       Lines({"top", "#(_ALGDATA_)end"}),
+       {1, 2, 2, 2, 2, 2}},
+      {"import statements",
+       "IMPORT A, B;",
+       Lines({"top", "$" + std::string(60, 'L'), "#(_IMPORTS_)", "x"}),
+       {1, 3, 3, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWriter out;
+    Template::LineOrigins origins;
+    ASSERT_EQ(Template::Generate(Parsed(c.events), "Sort", std::nullopt, c.templateText, out,
+                                 nullptr, &origins),
+              Result::Done);
+    std::string text = out.Text();
+    EXPECT_EQ(origins.size(), std::count(text.begin(), text.end(), '\n') + 1u) << text;
+    EXPECT_EQ(origins, c.origins) << text;
+  }
+}
+
 TEST(TemplateOutputPieces, SeveralKilobytesInFullPieces) {
   std::string events;
   std::string expected = std::string(5000, '.') + "\n";

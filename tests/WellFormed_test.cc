@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "DriverRun.h"
+#include "FakeFileLayer.h"
 #include "Generated.h"
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
@@ -176,6 +178,35 @@ TEST(BuiltinBundle, HoldsEachTemplateFileByteForByte) {
   std::vector<std::string> builtIn;
   for (const StoredTemplate& stored : BuiltinTemplates()) builtIn.emplace_back(stored.name);
   EXPECT_THAT(builtIn, testing::UnorderedElementsAreArray(files));
+}
+
+// The program's own check of what it writes finds nothing to report in any
+// set over any example or fixture.
+TEST(Verify, PassesOnEveryBuiltinSetOverTheExamplesAndFixtures) {
+  std::vector<fs::path> inputs;
+  for (const fs::path& dir : {kSourceDir / "examples", kFixtureDir}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".evt") inputs.push_back(entry.path());
+    }
+  }
+  ASSERT_GE(inputs.size(), 8u);
+  for (const fs::path& input : inputs) {
+    for (const std::vector<std::string>& list : {std::vector<std::string>{},
+                                                 {"-3D"},
+                                                 {"-Parlo", "F.prl"},
+                                                 {"-Parlo3D", "F"},
+                                                 {"-Lineo", "F"}}) {
+      SCOPED_TRACE(input.filename().string() + (list.empty() ? "" : " " + list[0]));
+      FakeFileSystem files;
+      std::string algName = input.stem().string();
+      files.files[algName + ".evt"] = ReadFile(input);
+      std::vector<std::string> args = list;
+      args.insert(args.end(), {"--verify", algName});
+      EXPECT_EQ(RunDriver(args, files, TemplateBundle::Get()), std::nullopt);
+      EXPECT_EQ(files.err, "");
+      EXPECT_GE(files.files.size(), 3u);
+    }
+  }
 }
 
 // Runs the program in a fresh directory and collects the files it wrote.
