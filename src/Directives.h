@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 namespace tessel::Template {
@@ -84,6 +85,15 @@ static_assert(TableFollowsTheKinds());
 
 constexpr std::string_view MarkerOf(Kind kind) {
   return kDirectives[static_cast<std::size_t>(kind)].marker;
+}
+
+// A marker or a piece of template in double quotes, as messages show them.
+inline std::string Quoted(std::string_view text) {
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly on a chain of "+" here.
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 constexpr bool IsOpener(Kind kind) {

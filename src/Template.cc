@@ -324,9 +324,7 @@ class Expander final : LineEnds {
   }
 
   // The marker of the directive being carried out, quoted.
-  std::string Quoted() const {
-    return "\"" + std::string(MarkerOf(Classify(t_, at_)->kind)) + "\"";
-  }
+  std::string Quoted() const { return Template::Quoted(MarkerOf(Classify(t_, at_)->kind)); }
 
   [[noreturn]] void NestedTooDeep() const {
     if (argLoopOpen_) {

@@ -18,10 +18,6 @@ bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
 // The directive whose marker stands at p, among the line directives or the
 // placeholders, as the expander would find it.
 const Directive* DirectiveAt(std::string_view line, std::size_t p, bool lineDirectives) {
