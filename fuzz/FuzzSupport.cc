@@ -22,7 +22,6 @@ std::uint64_t HashOf(std::string_view bytes) {
 }
 
 IoStatus BytesReader::Fill(char* buf, std::size_t capacity, std::size_t& got) {
-  furthestRequest_ = std::max(furthestRequest_.value_or(0), offset_);
   std::size_t end = bytes_.size();
   if (fault_) {
     if (offset_ == fault_->at) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -275,10 +276,10 @@ std::string_view ModeText(tessel::ArgMode mode) {
   return mode == tessel::ArgMode::Readonly ? "READONLY " : "";
 }
 
-// Consecutive arguments belong to one group when they share the reader's
-// text objects; equal spellings in separate groups do not count.
+// Consecutive arguments belong to one group when the reader put them in one;
+// equal spellings in separate groups do not count.
 bool SameGroup(const EventArg& a, const EventArg& b) {
-  return a.mode == b.mode && a.type == b.type && a.printProc == b.printProc;
+  return a.group == b.group;
 }
 
 class Expander {
@@ -380,14 +381,15 @@ class Expander {
 
   void StartArgLoop(std::size_t q) {
     if (argLoopOpen_) BadTemplate();  // a third level of nesting
-    if (event_->args.empty()) {
+    std::span<const EventArg> args = file_.ArgsOf(*event_);
+    if (args.empty()) {
       pos_ = SkipLoop(q);
       return;
     }
     argLoopOpen_ = true;
     argBodyStart_ = q;
-    arg_ = event_->args.data();
-    argEnd_ = arg_ + event_->args.size();
+    arg_ = args.data();
+    argEnd_ = arg_ + args.size();
   }
 
   void EndPass() {
@@ -424,6 +426,8 @@ class Expander {
     return *arg_;
   }
 
+  std::span<const EventArg> CurrentArgs() const { return file_.ArgsOf(CurrentEvent()); }
+
   void Substitute(Kind kind) {
     switch (kind) {
       case Kind::AlgName: return out_.PutText(algName_);
@@ -431,21 +435,21 @@ class Expander {
       case Kind::Imports: return GenImports();
       case Kind::Event: return out_.PutWord(CurrentEvent().name);
       case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
-      case Kind::ArgStr: return GenArgs(CurrentEvent().args);
-      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
-      case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
-      case Kind::ArgStrSemi: return GenFramedArgs(CurrentEvent().args, "", "; ");
-      case Kind::ArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, ", ");
-      case Kind::CommaArgTypes: return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
-      case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
-      case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
-      case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
+      case Kind::ArgStr: return GenArgs(CurrentArgs());
+      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
+      case Kind::SemiArgStr: return GenFramedArgs(CurrentArgs(), "; ", "");
+      case Kind::ArgStrSemi: return GenFramedArgs(CurrentArgs(), "", "; ");
+      case Kind::ArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, ", ");
+      case Kind::CommaArgTypes: return GenEach(CurrentArgs(), ", ", &Expander::TypeOf, ", ");
+      case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
+      case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
+      case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
       case Kind::ArgName: return out_.PutWord(CurrentArg().name);
-      case Kind::ArgType: return out_.PutWord(*CurrentArg().type);
-      case Kind::ArgFmt: return out_.PutWord(*CurrentArg().printProc);
+      case Kind::ArgType: return out_.PutWord(TypeOf(CurrentArg()));
+      case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
-      case Kind::AlgData: return out_.PutText(file_.algData.value_or(""));
-      case Kind::ArgMode: return out_.PutWord(ModeText(CurrentArg().mode));
+      case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
+      case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
       // Loop structure, which Execute has already handled.
       case Kind::OpenOutput:
       case Kind::OpenUpdate:
@@ -457,21 +461,21 @@ class Expander {
   }
 
   void GenImports() {
-    for (const std::string& name : file_.imports) {
+    for (const EventFile::Import& import : file_.imports) {
       out_.PutChar('$');
-      out_.PutWord(name);
+      out_.PutWord(import.name);
       out_.PutChar('\n');
     }
     out_.PutChar('!');
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  void GenArgs(const std::vector<EventArg>& args) {
+  void GenArgs(std::span<const EventArg> args) {
     out_.PutChar(' ');
     bool continuing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
-      if (!continuing) out_.PutWord(ModeText(a.mode));
+      if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
       out_.PutWord(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
@@ -479,19 +483,19 @@ class Expander {
         out_.PutWord(", ");
       } else {
         out_.PutWord(": ");
-        out_.PutWord(*a.type);
+        out_.PutWord(TypeOf(a));
         if (hasNext) out_.PutWord("; ");
       }
     }
   }
 
-  void GenNonNullArgs(const std::vector<EventArg>& args) {
+  void GenNonNullArgs(std::span<const EventArg> args) {
     if (args.empty()) return out_.PutWord("dummy : INTEGER");
     GenArgs(args);
   }
 
   // The argument string between before and after; nothing without arguments.
-  void GenFramedArgs(const std::vector<EventArg>& args, std::string_view before,
+  void GenFramedArgs(std::span<const EventArg> args, std::string_view before,
                      std::string_view after) {
     if (args.empty()) return;
     out_.PutWord(before);
@@ -499,17 +503,18 @@ class Expander {
     out_.PutWord(after);
   }
 
-  static std::string_view TypeOf(const EventArg& a) { return *a.type; }
-  static std::string_view NameOf(const EventArg& a) { return a.name; }
+  std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
+  std::string_view NameOf(const EventArg& a) const { return a.name; }
 
   // One text per argument, joined by separator; nothing without arguments.
-  void GenEach(const std::vector<EventArg>& args, std::string_view before,
-               std::string_view (*text)(const EventArg&), std::string_view separator) {
+  void GenEach(std::span<const EventArg> args, std::string_view before,
+               std::string_view (Expander::*text)(const EventArg&) const,
+               std::string_view separator) {
     if (args.empty()) return;
     out_.PutWord(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (i > 0) out_.PutWord(separator);
-      out_.PutWord(text(args[i]));
+      out_.PutWord((this->*text)(args[i]));
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -24,7 +25,6 @@ namespace {
 
 using Template::Result;
 using Event = EventFile::Event;
-using EventArg = EventFile::EventArg;
 
 // Keeps every piece it is handed; once a write would reach byte faultAt it
 // reports faultStatus instead and keeps nothing of that write.
@@ -73,10 +73,6 @@ EventFile Parsed(std::string_view evt) {
   std::optional<std::string> message = EventFile::Parse(*ReaderOf(std::string(evt)), file);
   EXPECT_FALSE(message) << message.value_or("");
   return file;
-}
-
-SharedText TextObject(const char* text) {
-  return std::make_shared<const std::string>(text);
 }
 
 // Three events: A with two arguments in one group, B without, C with one.
@@ -174,38 +170,33 @@ TEST(TemplateArgStr, GroupsDeclaredApartStayApart) {
   EXPECT_EQ(expansion.text, " lo: INTEGER; hi: INTEGER\n");
 }
 
-TEST(TemplateArgStr, NeighboursMergeOnlyWhenTheyShareModeAndTextObjects) {
-  SharedText integer = TextObject("INTEGER");
-  SharedText otherInteger = TextObject("INTEGER");
-  SharedText fmtInt = TextObject("Fmt.Int");
-  constexpr ArgMode kValue = ArgMode::Value;
-  constexpr ArgMode kReadonly = ArgMode::Readonly;
+TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
+  // Groups 0 and 1 are spelled alike; group 2 differs from them in its mode only.
+  const std::vector<EventFile::ArgGroup> groups = {{ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Readonly, "INTEGER", "Fmt.Int"}};
   struct Case {
     std::string_view name;
-    std::vector<EventArg> args;
+    std::vector<std::uint32_t> groupOfArg;  // of the arguments a, b, c, ... in turn
     std::string_view expected;
   };
   const Case cases[] = {
-      {"equal type texts in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", otherInteger, fmtInt}},
-       " a: INTEGER; b: INTEGER"},
-      {"equal print procedures in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", integer, TextObject("Fmt.Int")}},
-       " a: INTEGER; b: INTEGER"},
-      {"different modes",
-       {{kValue, "a", integer, fmtInt}, {kReadonly, "b", integer, fmtInt}},
-       " a: INTEGER; READONLY b: INTEGER"},
-      {"shared objects",
-       {{kReadonly, "a", integer, fmtInt},
-        {kReadonly, "b", integer, fmtInt},
-        {kValue, "c", otherInteger, fmtInt},
-        {kValue, "d", otherInteger, fmtInt}},
-       " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"one group", {0, 0}, " a, b: INTEGER"},
+      {"equal spellings in two groups", {0, 1}, " a: INTEGER; b: INTEGER"},
+      {"different modes", {0, 2}, " a: INTEGER; READONLY b: INTEGER"},
+      {"groups in turn", {2, 2, 1, 1}, " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"a group met again after another", {0, 1, 0}, " a: INTEGER; b: INTEGER; c: INTEGER"},
   };
+  static constexpr std::string_view kNames[] = {"a", "b", "c", "d"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventFile file;
-    file.events.push_back(Event{'1', "E", c.args, EventStyle::OutputEvent});
+    file.groups = groups;
+    for (std::size_t i = 0; i < c.groupOfArg.size(); ++i) {
+      file.args.push_back({kNames[i], c.groupOfArg[i], 1});
+    }
+    auto count = static_cast<std::uint32_t>(file.args.size());
+    file.events.push_back(Event{"E", '1', EventStyle::OutputEvent, 1, 0, count});
     Expansion expansion = Expand(file, "#{\n#(_ARGSTR_)\n#}\n");
     EXPECT_EQ(expansion.result, Result::Done);
     EXPECT_EQ(expansion.text, std::string(c.expected) + "\n");
