@@ -286,7 +286,9 @@ bool ReadsToTheEnd(std::string_view input, const ParseResult& clean) {
 // faulty byte: then as its own message, else not at all. Whether it was reached
 // shows in the two faults together: both unseen, or both reported.
 void CheckFaultyRead(std::string_view input, const ParseResult& clean) {
-  auto [failed, interrupted] = FaultsFor(input);
+  const std::pair<BytesReader::Fault, BytesReader::Fault> both = FaultsFor(input);
+  const BytesReader::Fault& failed = both.first;
+  const BytesReader::Fault& interrupted = both.second;
   auto where = [&] { return "fault at byte " + std::to_string(failed.at); };
   BytesReader failingReader(input, 3, failed);
   BytesReader interruptedReader(input, 3, interrupted);
