@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileLayer.h"
+#include "Template.h"
 
 namespace tessel::fuzz {
 
@@ -84,7 +85,7 @@ class RecordingWriter final : public Writer {
 std::string Joined(const std::vector<std::string>& pieces);
 
 // The longest piece the generated-text writer may hand to its output.
-inline constexpr std::size_t kMaxPiece = 1024;
+inline constexpr std::size_t kMaxPiece = Template::kMaxWrite;
 
 // Every piece is non-empty and at most kMaxPiece characters long.
 void RequirePiecesBounded(const std::vector<std::string>& pieces);

@@ -64,7 +64,7 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
                  std::string_view algName = "Sort") {
   RecordingWriter out;
   Result result = Template::Generate(file, algName, viewName, templateText, out);
-  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), 1024u);
+  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), Template::kMaxWrite);
   return {result, out.Text(), out.pieces};
 }
 
@@ -274,6 +274,8 @@ std::vector<BadCase> BadTemplates() {
       {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n"},
       {"'#}' with no loop", "before\n#}\n", "before\n"},
       {"'#}' after the loop closed", "#{\n#}\n#}\n", ""},
+      // The unfinished name is written as text, as at the end of a template.
+      {"a fault while a name is collected", "x\n$Fmt\n$Re ct#(_EVENT_)", "x\nRect"},
   };
   for (std::string_view placeholder :
        {"#(_EVENT_)", "#(_EVENTSTYLE_)", "#(_EVENTPRIO_)", "#(_ARGSTR_)", "#(_NONULL_ARGSTR_)",
@@ -391,28 +393,29 @@ TEST(TemplateImportWrapping, NameLengthLimit) {
   EXPECT_EQ(tooLong.text, "pre\n");
 }
 
-TEST(TemplateOutputPieces, SeveralKilobytesInFullPieces) {
+TEST(TemplateOutputPieces, FullPiecesUntilTheLast) {
+  const std::string dots(Template::kMaxWrite + 5000, '.');
   std::string events;
-  std::string expected = std::string(5000, '.') + "\n";
-  for (int i = 0; i < 200; ++i) {
+  std::string expected = dots + "\n";
+  for (int i = 0; i < 20000; ++i) {
     std::string name = "Ev" + std::to_string(i);
     events += "OUTPUT " + name + "(a, b: INTEGER);\n";
     expected += name + " a, b: INTEGER;\n";
   }
-  Expansion expansion =
-      Expand(Parsed(events), std::string(5000, '.') + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
+  Expansion expansion = Expand(Parsed(events), dots + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
   EXPECT_EQ(expansion.result, Result::Done);
   EXPECT_EQ(expansion.text, expected);
-  ASSERT_FALSE(expansion.pieces.empty());
+  ASSERT_GT(expansion.pieces.size(), 3u);
   for (std::size_t i = 0; i + 1 < expansion.pieces.size(); ++i) {
-    EXPECT_EQ(expansion.pieces[i].size(), 1024u) << "piece " << i;
+    EXPECT_EQ(expansion.pieces[i].size(), Template::kMaxWrite) << "piece " << i;
   }
 }
 
 TEST(TemplateOutputPieces, CollectionWritesOutTheBufferFirst) {
-  Expansion expansion = Expand(EventFile{}, std::string(1500, 'a') + "\n$Fmt\n!");
-  std::vector<std::string> expected = {std::string(1024, 'a'), std::string(476, 'a') + "\n",
-                                       "<*NOWARN*> IMPORT Fmt;"};
+  Expansion expansion =
+      Expand(EventFile{}, std::string(Template::kMaxWrite + 476, 'a') + "\n$Fmt\n!");
+  std::vector<std::string> expected = {std::string(Template::kMaxWrite, 'a'),
+                                       std::string(476, 'a') + "\n", "<*NOWARN*> IMPORT Fmt;"};
   EXPECT_EQ(expansion.pieces, expected);
 }
 
@@ -425,11 +428,13 @@ TEST(TemplateWriteFaults, ReportedAsTheirResult) {
     Result result;
     std::string written;
   };
+  constexpr std::size_t kFull = Template::kMaxWrite;
+  const std::string text(2 * kFull + 952, 'a');
   const Case cases[] = {
-      {"failure with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Failed,
-       Result::WriteFailed, std::string(1024, 'a')},
-      {"interruption with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Interrupted,
-       Result::WriteInterrupted, std::string(1024, 'a')},
+      {"failure with a full buffer", text, kFull + 476, IoStatus::Failed, Result::WriteFailed,
+       std::string(kFull, 'a')},
+      {"interruption with a full buffer", text, kFull + 476, IoStatus::Interrupted,
+       Result::WriteInterrupted, std::string(kFull, 'a')},
       {"failure as a collection starts", "abc\n$Fmt\n!", 0, IoStatus::Failed, Result::WriteFailed,
        ""},
       {"interruption at the final flush", "abc\n$Fmt\n!", 4, IoStatus::Interrupted,

@@ -147,10 +147,10 @@ class StreamingCheck final : public Writer {
     EXPECT_EQ(firstMismatch_, std::nullopt);
     EXPECT_EQ(bytes_, expected_.size());
     ExpectPiecesFit();
-    EXPECT_GE(pieces_, expected_.size() / 1024);
+    EXPECT_GE(pieces_, expected_.size() / Template::kMaxWrite);
   }
 
-  void ExpectPiecesFit() const { EXPECT_LE(largest_, 1024u); }
+  void ExpectPiecesFit() const { EXPECT_LE(largest_, Template::kMaxWrite); }
 
  private:
   std::string_view expected_;
