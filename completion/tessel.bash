@@ -17,8 +17,8 @@ _tessel_names() {
 
 _tessel() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local options='-3D -Parlo -Parlo3D -Lineo -templates -Werror -h --help --version
-    -o --output-dir --depfile --list-outputs --'
+  local options='-3D -Parlo -Parlo3D -Lineo -templates -Werror --dump-templates --verify
+    -h --help --version -o --output-dir --depfile --list-outputs --'
   COMPREPLY=()
   # bash splits "--name=VALUE" into "--name", "=" and VALUE.
   if [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
@@ -34,7 +34,7 @@ _tessel() {
     fi
   done
   case $prev in
-    -templates | -o | --output-dir) _tessel_names -d ;;
+    -templates | -o | --output-dir | --dump-templates) _tessel_names -d ;;
     -Parlo | -Parlo3D) _tessel_names prl ;;
     -Lineo | --depfile) _tessel_names '' ;;
     *)

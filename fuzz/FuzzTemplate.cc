@@ -2,6 +2,7 @@
 // event file, a NUL, then the template; without a NUL the whole input is the
 // template, expanded over a fixed event file that has every kind of event and
 // argument. Event files that do not parse are skipped.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "EventFile.h"
 #include "FuzzSupport.h"
 #include "Template.h"
+#include "TemplateCheck.h"
 
 namespace tessel::fuzz {
 namespace {
@@ -101,6 +103,38 @@ void CheckFailingWrite(const EventFile& file, std::string_view templateText, con
           [&] { return where() + ": " + NameOf(failed.result); });
 }
 
+// Keeping the lines' origins changes nothing of the expansion; there is one
+// origin per generated line, each a line of the template, and a fault's line
+// is one too.
+void CheckOrigins(const EventFile& file, std::string_view templateText, const Run& clean) {
+  RecordingWriter out;
+  Template::Fault fault;
+  Template::LineOrigins origins;
+  Template::Result result =
+      Template::Generate(file, "Fuzz", std::nullopt, templateText, out, &fault, &origins);
+  Require(result == clean.result && out.pieces() == clean.pieces,
+          "keeping the origins of lines leaves the expansion alone",
+          [&] { return std::string(NameOf(result)) + " versus " + NameOf(clean.result); });
+  std::size_t lines =
+      static_cast<std::size_t>(std::count(templateText.begin(), templateText.end(), '\n')) + 1;
+  if (result != Template::Result::Done) {
+    bool faulted =
+        result == Template::Result::BadTemplate || result == Template::Result::ImportNameTooLong;
+    Require(!faulted || (fault.line >= 1 && fault.line <= lines && !fault.reason.empty()),
+            "a template fault names a line of the template and a reason",
+            [&] { return std::to_string(fault.line) + ": " + fault.reason; });
+    return;
+  }
+  std::string text = Joined(clean.pieces);
+  Require(
+      origins.size() == static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+      "one origin per generated line", [&] { return std::to_string(origins.size()); });
+  for (std::size_t origin : origins) {
+    Require(origin >= 1 && origin <= lines, "an origin is a line of the template",
+            [&] { return std::to_string(origin) + " of " + std::to_string(lines); });
+  }
+}
+
 }  // namespace
 }  // namespace tessel::fuzz
 
@@ -124,5 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckViewNameUnused(without, with);
   }
   CheckFailingWrite(file, templateText, without);
+  CheckOrigins(file, templateText, without);
+  Template::Check(templateText, false);  // must not fail, whatever the text
   return 0;
 }

@@ -10,11 +10,13 @@ enum class Option {
   Parlo3D,
   Lineo,
   Werror,
-  Help,
-  Version,
   OutputDir,
   Depfile,
-  ListOutputs
+  ListOutputs,
+  DumpTemplates,
+  Verify,
+  Help,
+  Version
 };
 
 struct OptionSpec {
@@ -33,6 +35,8 @@ constexpr OptionSpec kOptions[] = {
     {"-Parlo3D", Option::Parlo3D, "file", true},
     {"-Lineo", Option::Lineo, "file", true},
     {"-Werror", Option::Werror, "", false},
+    {"--dump-templates", Option::DumpTemplates, "directory", false},
+    {"--verify", Option::Verify, "", false},
     {"-h", Option::Help, "", false},
     {"--help", Option::Help, "", false},
     {"--version", Option::Version, "", false},
@@ -57,6 +61,8 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::Parlo3D: line.units = UnitSet::Parlo3D; break;
     case Option::Lineo: line.units = UnitSet::Lineo; break;
     case Option::Werror: line.warningsAreErrors = true; return;
+    case Option::DumpTemplates: line.dumpDir = std::move(value); return;
+    case Option::Verify: line.verify = true; return;
     case Option::Help: line.help = true; return;
     case Option::Version: line.version = true; return;
     case Option::OutputDir: line.outputDir = std::move(value); return;
@@ -117,6 +123,7 @@ std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, Co
 
 const std::string_view kUsage =
     "Usage: tessel [OPTION]... EVENT-FILE...\n"
+    "  or:  tessel --dump-templates DIR\n"
     "Writes the Modula-3 units and form layouts of an animated algorithm from each\n"
     "event definition file (EVENT-FILE, or EVENT-FILE.evt when it has no extension).\n"
     "\n"
@@ -129,6 +136,11 @@ const std::string_view kUsage =
     "Options:\n"
     "  -templates DIR   read every template from DIR instead of the built-in ones\n"
     "  -Werror          treat warnings as errors: stop before writing any file\n"
+    "  --dump-templates DIR\n"
+    "                   write the 22 built-in templates into DIR, made if missing,\n"
+    "                   and list them; nothing is written if any of them exists\n"
+    "  --verify         check each unit written for Modula-3 or layout syntax, and\n"
+    "                   report each fault with the template line it came from\n"
     "  -h, --help       print this summary and exit\n"
     "  --version        print the version and exit\n"
     "  --               end the options: every later argument is an event file\n"

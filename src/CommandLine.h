@@ -24,6 +24,8 @@ struct CommandLine {
   std::optional<std::string> outputDir;
   std::optional<std::string> depfile;
   bool listOutputs = false;
+  std::optional<std::string> dumpDir;  // where to write the built-in templates
+  bool verify = false;                 // check each unit once it is written
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

@@ -46,6 +46,21 @@ TEST(CommandLine, OptionsForBuildsInEitherSpelling) {
   EXPECT_FALSE(Parsed({"A"}).outputDir);
 }
 
+TEST(CommandLine, DumpTemplatesTakesADirectoryInEitherSpellingAndVerifyNone) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dump-templates", "-3D", "--verify", "Sort"},
+        std::vector<std::string>{"--verify", "--dump-templates=-3D", "Sort"}}) {
+    CommandLine line = Parsed(args);
+    EXPECT_EQ(line.dumpDir, "-3D");
+    EXPECT_TRUE(line.verify);
+    EXPECT_EQ(line.units, UnitSet::Default);
+    EXPECT_THAT(line.inputFiles, ElementsAreArray({"Sort"}));
+  }
+  EXPECT_EQ(Parsed({"--dump-templates="}).dumpDir, "");
+  EXPECT_EQ(Parsed({"Sort"}).dumpDir, std::nullopt);
+  EXPECT_FALSE(Parsed({"Sort"}).verify);
+}
+
 // Single-dash arguments that are no option stay event files, as they always
 // were; only "--" ones are ours.
 TEST(CommandLine, UnknownSingleDashArgumentsAreEventFiles) {
@@ -66,6 +81,8 @@ TEST(CommandLine, ErrorsNameTheArgument) {
       {{"--help=yes"}, "option \"--help\" takes no value", true},
       {{"Sort", "-templates"}, "missing directory after \"-templates\"", false},
       {{"-Parlo3D"}, "missing file after \"-Parlo3D\"", false},
+      {{"--dump-templates"}, "missing directory after \"--dump-templates\"", true},
+      {{"--verify=all"}, "option \"--verify\" takes no value", true},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.message);

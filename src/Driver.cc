@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "Depfile.h"
 #include "EventFile.h"
 #include "FileLayer.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
+#include "TemplateCheck.h"
 
 namespace tessel {
 namespace {
@@ -66,6 +70,40 @@ constexpr WorkListEntry kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", 
 constexpr WorkListEntry kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
 constexpr WorkListEntry kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
 
+// Every template that a work list names, each once.
+std::vector<std::string_view> AllTemplateNames() {
+  std::vector<std::string_view> names;
+  for (std::span<const WorkListEntry> table :
+       {std::span<const WorkListEntry>(kDefaultTable), std::span<const WorkListEntry>(k3DTable),
+        std::span<const WorkListEntry>(kParloTable), std::span<const WorkListEntry>(kParlo3DTable),
+        std::span<const WorkListEntry>(kLineoTable)}) {
+    for (const WorkListEntry& entry : table) {
+      if (std::find(names.begin(), names.end(), entry.templateName) == names.end()) {
+        names.push_back(entry.templateName);
+      }
+    }
+  }
+  return names;
+}
+
+// A writer that keeps a copy of what passes through it, for --verify.
+class Copying final : public Writer {
+ public:
+  explicit Copying(std::unique_ptr<Writer> out) : out_(std::move(out)) {}
+
+  IoStatus Write(std::string_view text) override {
+    text_.append(text);
+    return out_->Write(text);
+  }
+  IoStatus Close() override { return out_->Close(); }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::unique_ptr<Writer> out_;
+  std::string text_;
+};
+
 struct WorkItem {
   std::string templateName;
   std::string outputSuffix;  // complete: the view name is already in front
@@ -106,24 +144,42 @@ class Driver {
  public:
   Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
 
-  void Run(std::span<const std::string> args) {
+  // The exit status, when no fatal error ended the run.
+  int Run(std::span<const std::string> args) {
     CommandLine line;
     if (std::optional<UsageError> error = ParseCommandLine(args, line)) {
       throw Fatal{std::move(error->message), error->toStderr, ""};
     }
-    if (line.help) return fs_.Print(Stream::Out, kUsage);
-    if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+    if (line.help) {
+      fs_.Print(Stream::Out, kUsage);
+      return 0;
+    }
+    if (line.version) {
+      fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
+      return 0;
+    }
+    if (line.dumpDir) {
+      DumpTemplates(*line.dumpDir);
+      if (line.inputFiles.empty()) return 0;
+    }
     templateDir_ = line.templateDir;
     outputDir_ = line.outputDir.value_or("");
+    warningsAreErrors_ = line.warningsAreErrors;
+    verify_ = line.verify;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
-    if (line.listOutputs) return ListOutputs(line.inputFiles);
+    if (line.listOutputs) {
+      ListOutputs(line.inputFiles);
+      return 0;
+    }
     if (line.outputDir) CheckOutputDir(*line.outputDir);
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
       // After "--" an argument is a file by the author's own word.
       ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
     }
+    if (unitsFailed_) return 1;  // a failed run writes no depfile
     if (line.depfile) WriteDepfile(*line.depfile);
+    return 0;
   }
 
  private:
@@ -190,6 +246,49 @@ class Driver {
     return extension.empty() ? given + ".evt" : given;
   }
 
+  // Writes the built-in templates as files that -templates reads, and lists
+  // them. An author's edited copy is never overwritten: when one of the files
+  // exists, none is written.
+  void DumpTemplates(const std::string& dir) {
+    try {
+      WriteTemplates(dir);
+    } catch (Fatal& fatal) {
+      fatal.toStderr = true;  // standard output lists the files written
+      throw;
+    }
+  }
+
+  void WriteTemplates(const std::string& dir) {
+    std::vector<std::pair<std::string, const std::string*>> files;
+    for (std::string_view name : AllTemplateNames()) {
+      const std::string* text = builtins_.LookUp(name);
+      if (!text) Die("unable to find template " + std::string(name));
+      files.emplace_back(JoinPath(dir, name), text);
+    }
+    for (const auto& [path, text] : files) {
+      if (fs_.Exists(path)) {
+        throw Fatal{path +
+                        " already exists; --dump-templates overwrites no template, so it "
+                        "wrote nothing: name a directory without them",
+                    true, ""};
+      }
+    }
+    if (!dir.empty() && !fs_.MakeDirectory(dir)) {
+      throw Fatal{"unable to create directory " + dir, true, ""};
+    }
+    for (const auto& [path, text] : files) {
+      std::unique_ptr<Writer> writer = OpenOutput(path);
+      switch (writer->Write(*text)) {
+        case IoStatus::Ok:
+        case IoStatus::End: break;
+        case IoStatus::Failed: Die("unable to write file " + path);
+        case IoStatus::Interrupted: Die("interrupted while writing " + path);
+      }
+      CloseOutput(*writer, path);
+      fs_.Print(Stream::Out, path + "\n");
+    }
+  }
+
   void SelectUnits(const CommandLine& line) {
     std::string viewName(BaseName(line.viewFile));
     switch (line.units) {
@@ -232,13 +331,24 @@ class Driver {
     AddOnce(prerequisites_, path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
+    if (CheckTemplates(templates) && warningsAreErrors_) {
+      throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
+    }
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       std::string outputName = OutputPath(algName, workList_[i]);
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
       if (templates[i].failure) throw *templates[i].failure;
-      Generate(file, algName, templates[i].text, *writer, outputName);
-      CloseOutput(*writer, outputName);
       AddOnce(targets_, outputName);
+      if (!verify_) {
+        Generate(file, algName, templates[i], *writer, outputName, nullptr);
+        CloseOutput(*writer, outputName);
+        continue;
+      }
+      Copying copying(std::move(writer));
+      Template::LineOrigins origins;
+      Generate(file, algName, templates[i], copying, outputName, &origins);
+      CloseOutput(copying, outputName);
+      VerifyUnit(outputName, copying.text(), templates[i], origins);
     }
   }
 
@@ -248,6 +358,7 @@ class Driver {
   struct FetchedTemplate {
     std::string_view text;
     std::string storage;  // a directory template's text
+    std::string where;    // its path, or "built-in NAME"
     std::optional<Fatal> failure;
   };
 
@@ -255,7 +366,9 @@ class Driver {
     std::vector<FetchedTemplate> templates(workList_.size());  // never resized: views stay
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       try {
-        templates[i].text = FindTemplate(workList_[i].templateName, templates[i].storage);
+        const std::string& name = workList_[i].templateName;
+        templates[i].where = templateDir_ ? JoinPath(*templateDir_, name) : "built-in " + name;
+        templates[i].text = FindTemplate(name, templates[i].storage);
       } catch (Fatal& fatal) {
         templates[i].failure = std::move(fatal);
       }
@@ -263,16 +376,62 @@ class Driver {
     return templates;
   }
 
-  void Generate(const EventFile& file, const std::string& algName, std::string_view text,
-                Writer& writer, const std::string& outputName) {
-    switch (Template::Generate(file, algName, viewName_, text, writer)) {
+  // Warns about the mistakes of each directory template, once in the run;
+  // true when there was any. The built-in templates have none, as their
+  // tests show.
+  bool CheckTemplates(const std::vector<FetchedTemplate>& templates) {
+    if (!templateDir_) return false;
+    bool warned = false;
+    for (const FetchedTemplate& fetched : templates) {
+      if (fetched.failure || !checked_.insert(fetched.where).second) continue;
+      for (const Template::Warning& warning :
+           Template::Check(fetched.text, viewName_.has_value())) {
+        Warn("file " + Where(fetched, warning.line), warning.text);
+        warned = true;
+      }
+    }
+    return warned;
+  }
+
+  void Warn(const std::string& location, const std::string& text) {
+    fs_.Print(Stream::Err, "tessel: " + location + ": warning: " + text + "\n");
+  }
+
+  // A unit that the checkers find fault with is reported as an error at its
+  // line and at the template line that wrote it; the run goes on, so that
+  // every broken unit is reported, and ends with status 1.
+  void VerifyUnit(const std::string& name, const std::string& text, const FetchedTemplate& fetched,
+                  const Template::LineOrigins& origins) {
+    std::optional<std::string> fault =
+        name.ends_with(".lay") ? CheckLayout(text) : m3::CheckModula3(text);
+    if (!fault) return;
+    unitsFailed_ = true;
+    // The checkers say "line N: what".
+    std::size_t line = std::stoul(fault->substr(5));
+    std::string what = fault->substr(fault->find(": ") + 2);
+    std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
+    fs_.Print(Stream::Err, "tessel: " + name + ", line " + std::to_string(line) + ": " + what +
+                               " (from " + Where(fetched, from) + ")\n");
+  }
+
+  void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
+                Writer& writer, const std::string& outputName, Template::LineOrigins* origins) {
+    Template::Fault fault;
+    switch (Template::Generate(file, algName, viewName_, fetched.text, writer, &fault, origins)) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed: Die("unable to write file " + outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
-      case Template::Result::BadTemplate: StopOnTemplateFault(writer, "bad template file");
+      case Template::Result::BadTemplate:
+        StopOnTemplateFault(
+            writer, "bad template file " + Where(fetched, fault.line) + ": " + fault.reason);
       case Template::Result::ImportNameTooLong:
-        StopOnTemplateFault(writer, "imported interface name too long!");
+        StopOnTemplateFault(writer, "imported interface name too long! (" +
+                                        Where(fetched, fault.line) + ": " + fault.reason + ")");
     }
+  }
+
+  static std::string Where(const FetchedTemplate& fetched, std::size_t line) {
+    return fetched.where + ", line " + std::to_string(line);
   }
 
   // The output keeps what was generated before the fault, so that a template's
@@ -339,6 +498,10 @@ class Driver {
   // What the depfile lists: the files written, and the files they were made from.
   std::vector<std::string> targets_;
   std::vector<std::string> prerequisites_;
+  bool warningsAreErrors_ = false;
+  bool verify_ = false;
+  bool unitsFailed_ = false;       // --verify found fault with a unit
+  std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
 };
@@ -352,12 +515,11 @@ void PrintFatal(FileSystem& fs, const Fatal& fatal) {
 
 int Run(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
   try {
-    Driver(fs, builtins).Run(args);
+    return Driver(fs, builtins).Run(args);
   } catch (const Fatal& fatal) {
     PrintFatal(fs, fatal);
     return 1;
   }
-  return 0;
 }
 
 }  // namespace tessel

@@ -494,17 +494,37 @@ TEST(DriverFailure, AParseErrorNamesTheCompletedPath) {
   EXPECT_THAT(world.Created(), IsEmpty());
 }
 
-// A template's author sees where the expansion stopped.
-TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeIt) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"before #(_ALGNAME_)\n#}\nafter\n", "bad template file"},
-      {"before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n",
-       "imported interface name too long!"}};
-  for (const auto& [text, message] : cases) {
+// A template's author sees where the expansion stopped, in the output and in
+// the message, which names the template as the run found it.
+TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeItAndIsLocated) {
+  const std::string noLoop = "before #(_ALGNAME_)\n#}\nafter\n";
+  const std::string longName = "before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n";
+  const std::string tooLong = ": 1,025 characters, the limit is 1,024)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"Sort"},
+       noLoop,
+       "bad template file built-in AlgClass.m3, line 2: \"#}\" with no loop open"},
+      {{"-templates", "T", "Sort"},
+       noLoop,
+       "bad template file T/AlgClass.m3, line 2: \"#}\" with no loop open"},
+      {{"Sort"},
+       longName,
+       "imported interface name too long! (built-in AlgClass.m3, line 2" + tooLong},
+      {{"-templates", "T/", "Sort"},
+       longName,
+       "imported interface name too long! (T/AlgClass.m3, line 2" + tooLong},
+  };
+  for (const auto& [args, text, message] : cases) {
     SCOPED_TRACE(message);
     World world;
     world.builtins.texts["AlgClass.m3"] = text;
-    std::optional<Fatal> fatal = world.Run({"Sort"});
+    world.fs.files["T/AlgClass.m3"] = text;
+    std::optional<Fatal> fatal = world.Run(args);
     ASSERT_TRUE(fatal);
     EXPECT_EQ(fatal->message, message);
     EXPECT_TRUE(fatal->toStderr);
@@ -513,6 +533,249 @@ TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeIt) {
     EXPECT_THAT(world.Created(),
                 ElementsAreArray<std::string>({"SortAlgClass.i3", "SortAlgClass.m3"}));
   }
+}
+
+constexpr char kMisspelt[] = "x\n#(_EVNET_)\n";
+constexpr char kMisspeltWarning[] =
+    "tessel: file T/IE.m3, line 2: warning: \"#(_EVNET_)\" is not a placeholder and is copied as "
+    "it stands; did you mean #(_EVENT_)?\n";
+
+// A directory template is looked over once in the run, before the first output
+// of the first input that uses it; its text still goes out as it stands.
+TEST(DriverTemplateWarnings, WarnOncePerRunBeforeAnyOutput) {
+  World world;
+  world.fs.files["T/IE.m3"] = kMisspelt;
+  world.fs.files["Heap.evt"] = kEvents;
+  ASSERT_EQ(world.Run({"-templates", "T", "Sort", "Heap"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, kMisspeltWarning);
+  EXPECT_EQ(world.fs.files["HeapIE.m3"], kMisspelt);
+}
+
+// The built-in templates are not looked over: their tests show them clean.
+TEST(DriverTemplateWarnings, NoneForTheBuiltinTemplates) {
+  World world;
+  world.builtins.texts["IE.m3"] = kMisspelt;
+  ASSERT_EQ(world.Run({"-Werror", "Sort"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, "");
+}
+
+// The view name is known to the checks: without one, it writes nothing.
+TEST(DriverTemplateWarnings, KnowWhetherTheRunHasAViewName) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-templates", "T", "-3D", "Sort"},
+        std::vector<std::string>{"-templates", "T", "-Parlo3D", "V", "Sort"}}) {
+    World world;
+    world.fs.files["T/ViewClass3D.i3"] = "x\n#(_VIEWNAME_)\n";
+    world.fs.files["T/Parlo3DView.i3"] = "x\n#(_VIEWNAME_)\n";
+    ASSERT_EQ(world.Run(args), std::nullopt);
+    EXPECT_EQ(world.fs.err, args[2] == "-3D"
+                                ? "tessel: file T/ViewClass3D.i3, line 2: warning: "
+                                  "\"#(_VIEWNAME_)\" writes nothing here: only the units of "
+                                  "-Parlo, -Parlo3D and -Lineo have a view name\n"
+                                : "");
+  }
+}
+
+// With -Werror the warnings stop the run before the input's first output.
+TEST(DriverTemplateWarnings, WerrorStopsBeforeTheOutputsOfThatInput) {
+  World world;
+  world.fs.files["T/LineoView.m3"] = kMisspelt;
+  std::optional<Fatal> fatal = world.Run({"-Werror", "-Lineo", "V", "-templates", "T", "Sort"});
+  ASSERT_TRUE(fatal);
+  EXPECT_EQ(fatal->message,
+            "file T/LineoView.m3, line 2: warning: \"#(_EVNET_)\" is not a placeholder and is "
+            "copied as it stands; did you mean #(_EVENT_)?");
+  EXPECT_EQ(world.fs.err,
+            "tessel: warnings treated as errors (-Werror); nothing written for Sort.evt\n");
+  EXPECT_THAT(world.Created(), IsEmpty());
+}
+
+// The templates in the order of the work lists, each once.
+std::vector<std::string> DumpedPaths(const std::string& dir) {
+  std::vector<std::string> names = kDefaultTemplates;
+  names.insert(names.end(), {"IE3D.i3", "IE3D.m3", "ViewClass3D.i3", "ViewClass3D.m3",
+                             "ParloView.i3", "ParloView.m3", "Parlo3DView.i3", "Parlo3DView.m3",
+                             "LineoView.i3", "LineoView.m3"});
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(dir + name);
+  return paths;
+}
+
+// The dump needs no event file, makes its directory and lists each file on
+// standard output as it is written.
+TEST(DriverDumpTemplates, WritesAndListsEveryBuiltinTemplate) {
+  for (const auto& [dir, prefix] :
+       std::vector<std::pair<std::string, std::string>>{{"D", "D/"}, {"D/", "D/"}, {"", ""}}) {
+    SCOPED_TRACE("directory \"" + dir + "\"");
+    World world;
+    ASSERT_EQ(world.Run({"--dump-templates", dir}), std::nullopt);
+    std::string listed;
+    for (const std::string& path : DumpedPaths(prefix)) {
+      listed += path + "\n";
+      EXPECT_EQ(world.fs.files[path], SignatureTemplate(path.substr(prefix.size())));
+    }
+    EXPECT_EQ(world.fs.out, listed);
+    EXPECT_EQ(world.fs.err, "");
+    EXPECT_THAT(world.Created(), ElementsAreArray(DumpedPaths(prefix)));
+    EXPECT_EQ(world.fs.log.front(), dir.empty() ? "write AlgClass.i3" : "mkdir " + dir);
+  }
+}
+
+TEST(DriverDumpTemplates, AnExistingDirectoryIsUsedAndTheEventFilesThenRun) {
+  World world;
+  world.fs.directories.insert("D");
+  ASSERT_EQ(world.Run({"--dump-templates=D", "-Lineo", "V", "Sort"}), std::nullopt);
+  EXPECT_THAT(world.Created(), testing::Contains("D/LineoView.m3"));
+  EXPECT_EQ(world.fs.files["SortVLineoView.m3"], "LineoView.m3:Sort:V");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DumpTemplates, DriverFailureTest,
+    testing::Values(
+        FailureCase{"OneFileExists",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.files["D/IE3D.m3"] = "mine"; },
+                    "D/IE3D.m3 already exists; --dump-templates overwrites no template, so it "
+                    "wrote nothing: name a directory without them",
+                    true,
+                    true},
+        FailureCase{"ADirectoryStandsForAFile",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.directories.insert("D/LineoView.m3"); },
+                    "D/LineoView.m3 already exists; --dump-templates overwrites no template, so "
+                    "it wrote nothing: name a directory without them",
+                    true,
+                    true},
+        FailureCase{"DirectoryCannotBeMade",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.fs.unopenable.insert("D"); },
+                    "unable to create directory D",
+                    true,
+                    true},
+        FailureCase{"AFileStandsForTheDirectory",
+                    {"--dump-templates", "D/E"},
+                    [](World& w) { w.fs.files["D/E"] = ""; },
+                    "unable to create directory D/E",
+                    true,
+                    true},
+        FailureCase{"NotBuiltIn",
+                    {"--dump-templates", "D"},
+                    [](World& w) { w.builtins.texts.erase("LineoView.i3"); },
+                    "unable to find template LineoView.i3",
+                    true,
+                    true},
+        FailureCase{"NoValue",
+                    {"--dump-templates"},
+                    NoFault,
+                    "missing directory after \"--dump-templates\"",
+                    true,
+                    true}),
+    LabelOf<FailureCase>);
+
+// A file that fails ends the dump on standard error, the files before it
+// listed on standard output.
+TEST(DriverDumpTemplates, AFileThatFailsEndsTheDump) {
+  struct Case {
+    std::function<void(FakeFileSystem&)> arrange;
+    std::size_t written;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](FakeFileSystem& fs) { fs.unopenable.insert("D/IE.i3"); }, 4,
+       "unable to open output file: D/IE.i3"},
+      {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Failed); }, 5,
+       "unable to write file D/IE.m3"},
+      {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Interrupted); }, 5,
+       "interrupted while writing D/IE.m3"},
+      {[](FakeFileSystem& fs) { fs.closeFaults["D/EventData.lay"] = Fault(IoStatus::Failed); }, 11,
+       "unable to close output file: D/EventData.lay"},
+      {[](FakeFileSystem& fs) { fs.closeFaults["D/LineoView.m3"] = Fault(IoStatus::Interrupted); },
+       21, "interrupted while closing output: D/LineoView.m3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    World world;
+    c.arrange(world.fs);
+    const std::vector<std::string> args = {"--dump-templates", "D"};
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 1);
+    std::string listed;
+    for (std::size_t i = 0; i < c.written; ++i) listed += DumpedPaths("D/")[i] + "\n";
+    EXPECT_EQ(world.fs.out, listed);
+    EXPECT_EQ(world.fs.err, "tessel: " + c.message + "\n");
+  }
+}
+
+// What the dump writes, read back with -templates, gives every work list's
+// outputs byte for byte.
+TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
+  FakeFileSystem fs;
+  ASSERT_EQ(RunDriver({"--dump-templates", "mine"}, fs, TemplateBundle::Get()), std::nullopt);
+  fs.files["Sort.evt"] = "IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\nFEEDBACK Pick (x: REAL);\n";
+  for (const std::vector<std::string>& list : {std::vector<std::string>{},
+                                               {"-3D"},
+                                               {"-Parlo", "F.prl"},
+                                               {"-Parlo3D", "F"},
+                                               {"-Lineo", "F"}}) {
+    SCOPED_TRACE(list.empty() ? "default" : list[0]);
+    std::vector<std::string> args = list;
+    args.push_back("Sort");
+    FakeFileSystem builtIn = fs;
+    ASSERT_EQ(RunDriver(args, builtIn, TemplateBundle::Get()), std::nullopt);
+    args.insert(args.begin(), {"-templates", "mine"});
+    FakeFileSystem dumped = fs;
+    FakeTexts none;
+    ASSERT_EQ(RunDriver(args, dumped, none), std::nullopt);
+    EXPECT_EQ(dumped.err, "");
+    EXPECT_GE(builtIn.files.size(), fs.files.size() + 2);
+    EXPECT_TRUE(dumped.files == builtIn.files);
+  }
+}
+
+// The line, from 1, that holds the first occurrence of piece in text.
+std::size_t LineOf(const std::string& text, const std::string& piece) {
+  std::size_t at = text.find(piece);
+  EXPECT_NE(at, std::string::npos) << piece;
+  return std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n') + 1;
+}
+
+// Faults planted in two dumped templates are each reported at the generated
+// line and at the template line it came from; the run writes every unit.
+TEST(DriverVerify, ReportsEachBrokenUnitAtItsLineAndItsTemplateLine) {
+  FakeFileSystem fs;
+  ASSERT_EQ(RunDriver({"--dump-templates", "mine"}, fs, TemplateBundle::Get()), std::nullopt);
+  fs.files["Sort.evt"] = "OUTPUT Swap (i, j: INTEGER);\nOUTPUT Mark;\n";
+  std::string& module = fs.files["mine/IE.m3"];
+  std::size_t begin = module.find("\n  BEGIN\n", module.find("#{_OUTPUT")) + 9;
+  module.insert(begin, "    planted := ;\n");
+  std::string& layout = fs.files["mine/EventData.lay"];
+  layout.insert(layout.find("(HBox") + 1, "Planted ");
+  FakeTexts none;
+  const std::vector<std::string> args = {"--verify", "-templates", "mine", "Sort"};
+  EXPECT_EQ(tessel::Run(args, fs, none), 1);
+  std::string expected =
+      "tessel: SortIE.m3, line " + std::to_string(LineOf(fs.files["SortIE.m3"], "    planted")) +
+      ": expected an expression, found ';' (from mine/IE.m3, line " +
+      std::to_string(LineOf(module, "    planted")) + ")\n" + "tessel: SortEventData.lay, line " +
+      std::to_string(LineOf(fs.files["SortEventData.lay"], "(Planted")) +
+      ": unknown element kind or property 'Planted' (from mine/EventData.lay, line " +
+      std::to_string(LineOf(layout, "(Planted")) + ")\n";
+  EXPECT_EQ(fs.err, expected);
+  EXPECT_EQ(fs.out.find("tessel"), std::string::npos);
+  EXPECT_EQ(fs.log.back(), "close SortEventData.lay");
+  EXPECT_NE(fs.files["SortIE.m3"].find("    planted := ;\n"), std::string::npos);
+}
+
+// Without --verify, a broken unit is written as the template says.
+TEST(DriverVerify, IsOffByDefault) {
+  World world;
+  world.builtins.texts["AlgClass.i3"] = "INTERFACE Broken\n";
+  ASSERT_EQ(world.Run({"Sort"}), std::nullopt);
+  EXPECT_EQ(world.fs.err, "");
+  std::optional<Fatal> fatal = world.Run({"--verify", "Sort"});
+  ASSERT_TRUE(fatal);
+  EXPECT_EQ(fatal->message,
+            "SortAlgClass.i3, line 1: expected ';', found the end of the text (from built-in "
+            "AlgClass.i3, line 1)");
 }
 
 struct ConsoleCase {

@@ -32,9 +32,11 @@ class Reader {
     return IoStatus::Ok;
   }
 
-  // Appends the rest of the input, at most limit characters, to text. Ok when
-  // the end of input or the limit was reached.
-  IoStatus ReadAll(std::size_t limit, std::string& text);
+  // Appends the rest of the input, at most limit characters, to bytes: a
+  // std::string or a std::vector<char>. Ok when the end of input or the limit
+  // was reached; after a failure, bytes holds what was read before it.
+  template <typename Bytes>
+  IoStatus ReadAll(std::size_t limit, Bytes& bytes);
 
   virtual IoStatus Close() = 0;
 
@@ -88,6 +90,10 @@ class FileSystem {
   // Writes text to standard output or standard error at once; a failure there
   // has nowhere to be reported, so it is ignored.
   virtual void Print(Stream stream, std::string_view text) = 0;
+  // Whether anything stands at path, a directory or a dangling link included.
+  virtual bool Exists(const std::string& path) = 0;
+  // Makes the directory, or finds one there already; false when neither.
+  virtual bool MakeDirectory(const std::string& path) = 0;
 
  protected:
   ~FileSystem() = default;

@@ -1,8 +1,11 @@
 // Expands a template over the event model of one file into generated text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessel {
 
@@ -11,21 +14,42 @@ class Writer;
 
 namespace Template {
 
+// The longest interface name that a "$" line may give.
+inline constexpr std::size_t kMaxImportName = 1024;
+
+// The most that one write to the output holds: enough that the system calls
+// cost little next to the expansion.
+inline constexpr std::size_t kMaxWrite = 64 * 1024;
+
 // How an expansion ended. The two template faults end the run; so do the
 // output's failures, which the caller reports with the file's name.
 enum class Result {
   Done,
   BadTemplate,        // a loop or placeholder used where it cannot be
-  ImportNameTooLong,  // a "$" name of more than 1024 characters
+  ImportNameTooLong,  // a "$" name of more than kMaxImportName characters
   WriteFailed,
   WriteInterrupted,
 };
 
+// Where in the template a fault stopped the expansion, and why.
+struct Fault {
+  std::size_t line = 0;  // from 1
+  std::string reason;    // "\"#}\" with no loop open"
+};
+
+// For each generated line, the template line (from 1) that it came from: the
+// line of the line feed that ends it, or of the placeholder that wrote that.
+// One more entry stands for what follows the last line feed, and names the
+// template's last line.
+using LineOrigins = std::vector<std::size_t>;
+
 // Writes the expansion of templateText to out, which stays open. On a template
-// fault, out has received the text generated before it.
+// fault, out has received the text generated before it, and fault (when
+// given) says where and what. The origins of the lines are kept only when
+// asked for, since that costs time.
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out);
+                Writer& out, Fault* fault = nullptr, LineOrigins* origins = nullptr);
 
 }  // namespace Template
 }  // namespace tessel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -24,7 +25,6 @@ namespace {
 
 using Template::Result;
 using Event = EventFile::Event;
-using EventArg = EventFile::EventArg;
 
 // Keeps every piece it is handed; once a write would reach byte faultAt it
 // reports faultStatus instead and keeps nothing of that write.
@@ -56,6 +56,7 @@ struct Expansion {
   Result result;
   std::string text;
   std::vector<std::string> pieces;
+  Template::Fault fault;
 };
 
 // Expands with the algorithm name "Sort"; every piece must fit the writer's buffer.
@@ -63,9 +64,10 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
                  std::optional<std::string_view> viewName = std::nullopt,
                  std::string_view algName = "Sort") {
   RecordingWriter out;
-  Result result = Template::Generate(file, algName, viewName, templateText, out);
-  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), 1024u);
-  return {result, out.Text(), out.pieces};
+  Template::Fault fault;
+  Result result = Template::Generate(file, algName, viewName, templateText, out, &fault);
+  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), Template::kMaxWrite);
+  return {result, out.Text(), out.pieces, fault};
 }
 
 EventFile Parsed(std::string_view evt) {
@@ -73,10 +75,6 @@ EventFile Parsed(std::string_view evt) {
   std::optional<std::string> message = EventFile::Parse(*ReaderOf(std::string(evt)), file);
   EXPECT_FALSE(message) << message.value_or("");
   return file;
-}
-
-SharedText TextObject(const char* text) {
-  return std::make_shared<const std::string>(text);
 }
 
 // Three events: A with two arguments in one group, B without, C with one.
@@ -174,38 +172,33 @@ TEST(TemplateArgStr, GroupsDeclaredApartStayApart) {
   EXPECT_EQ(expansion.text, " lo: INTEGER; hi: INTEGER\n");
 }
 
-TEST(TemplateArgStr, NeighboursMergeOnlyWhenTheyShareModeAndTextObjects) {
-  SharedText integer = TextObject("INTEGER");
-  SharedText otherInteger = TextObject("INTEGER");
-  SharedText fmtInt = TextObject("Fmt.Int");
-  constexpr ArgMode kValue = ArgMode::Value;
-  constexpr ArgMode kReadonly = ArgMode::Readonly;
+TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
+  // Groups 0 and 1 are spelled alike; group 2 differs from them in its mode only.
+  const std::vector<EventFile::ArgGroup> groups = {{ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Readonly, "INTEGER", "Fmt.Int"}};
   struct Case {
     std::string_view name;
-    std::vector<EventArg> args;
+    std::vector<std::uint32_t> groupOfArg;  // of the arguments a, b, c, ... in turn
     std::string_view expected;
   };
   const Case cases[] = {
-      {"equal type texts in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", otherInteger, fmtInt}},
-       " a: INTEGER; b: INTEGER"},
-      {"equal print procedures in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", integer, TextObject("Fmt.Int")}},
-       " a: INTEGER; b: INTEGER"},
-      {"different modes",
-       {{kValue, "a", integer, fmtInt}, {kReadonly, "b", integer, fmtInt}},
-       " a: INTEGER; READONLY b: INTEGER"},
-      {"shared objects",
-       {{kReadonly, "a", integer, fmtInt},
-        {kReadonly, "b", integer, fmtInt},
-        {kValue, "c", otherInteger, fmtInt},
-        {kValue, "d", otherInteger, fmtInt}},
-       " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"one group", {0, 0}, " a, b: INTEGER"},
+      {"equal spellings in two groups", {0, 1}, " a: INTEGER; b: INTEGER"},
+      {"different modes", {0, 2}, " a: INTEGER; READONLY b: INTEGER"},
+      {"groups in turn", {2, 2, 1, 1}, " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"a group met again after another", {0, 1, 0}, " a: INTEGER; b: INTEGER; c: INTEGER"},
   };
+  static constexpr std::string_view kNames[] = {"a", "b", "c", "d"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventFile file;
-    file.events.push_back(Event{'1', "E", c.args, EventStyle::OutputEvent});
+    file.groups = groups;
+    for (std::size_t i = 0; i < c.groupOfArg.size(); ++i) {
+      file.args.push_back({kNames[i], c.groupOfArg[i], 1});
+    }
+    auto count = static_cast<std::uint32_t>(file.args.size());
+    file.events.push_back(Event{"E", '1', EventStyle::OutputEvent, 1, 0, count});
     Expansion expansion = Expand(file, "#{\n#(_ARGSTR_)\n#}\n");
     EXPECT_EQ(expansion.result, Result::Done);
     EXPECT_EQ(expansion.text, std::string(c.expected) + "\n");
@@ -272,44 +265,58 @@ struct BadCase {
   std::string name;
   std::string templateText;
   std::string_view writtenBefore;
+  std::size_t line;
+  std::string reason;
 };
 
 std::vector<BadCase> BadTemplates() {
+  const std::string inEventLoop = ": only \"#{\", an argument loop, may stand in an event loop";
+  const std::string tooDeep = ": loops nest two levels at most";
   std::vector<BadCase> cases = {
-      {"'#{_OUTPUT' in an event loop", "x\n#{\n#(_EVENT_)\n#{_OUTPUT\n#}\n#}\n", "x\nA\n"},
-      {"'#{_UPDATE' in an event loop", "#{_OUTPUT\n#{_UPDATE\n#}\n#}\n", ""},
+      {"'#{_OUTPUT' in an event loop", "x\n#{\n#(_EVENT_)\n#{_OUTPUT\n#}\n#}\n", "x\nA\n", 4,
+       "\"#{_OUTPUT\" inside the event loop of line 2" + inEventLoop},
+      {"'#{_UPDATE' in an event loop", "#{_OUTPUT\n#{_UPDATE\n#}\n#}\n", "", 2,
+       "\"#{_UPDATE\" inside the event loop of line 1" + inEventLoop},
       {"'#{_FEEDBACK' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{_FEEDBACK\n#}\n#}\n#}\n",
-       "x\n"},
-      {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n"},
-      {"'#}' with no loop", "before\n#}\n", "before\n"},
-      {"'#}' after the loop closed", "#{\n#}\n#}\n", ""},
+       "x\n", 4, "\"#{_FEEDBACK\" inside the argument loop of line 2" + tooDeep},
+      {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n", 4,
+       "\"#{\" inside the argument loop of line 2" + tooDeep},
+      {"'#}' with no loop", "before\n#}\n", "before\n", 2, "\"#}\" with no loop open"},
+      {"'#}' after the loop closed", "#{\n#}\n#}\n", "", 3, "\"#}\" with no loop open"},
+      // The unfinished name is written as text, as at the end of a template.
+      {"a fault while a name is collected", "x\n$Fmt\n$Re ct#(_EVENT_)", "x\nRect", 3,
+       "\"#(_EVENT_)\" outside an event loop"},
   };
   for (std::string_view placeholder :
        {"#(_EVENT_)", "#(_EVENTSTYLE_)", "#(_EVENTPRIO_)", "#(_ARGSTR_)", "#(_NONULL_ARGSTR_)",
         "#(_SEMI_ARGSTR_)", "#(_ARGSTR_SEMI_)", "#(_ARGTYPES_)", "#(_COMMA_ARGTYPES_)",
         "#(_SPACED_ARGTYPES_)", "#(_ARGNAMES_)", "#(_COMMA_ARGNAMES_)"}) {
     std::string p(placeholder);
-    cases.push_back({p + " with no event", "pre " + p + " post", "pre "});
-    cases.push_back({p + " after the event loop", "#{\n#}\npre " + p, "pre "});
+    std::string reason = "\"" + p + "\" outside an event loop";
+    cases.push_back({p + " with no event", "pre " + p + " post", "pre ", 1, reason});
+    cases.push_back({p + " after the event loop", "#{\n#}\npre " + p, "pre ", 3, reason});
   }
   for (std::string_view placeholder :
        {"#(_ARGNAME_)", "#(_ARGTYPE_)", "#(_ARGFMT_)", "#(_ARGMODE_)"}) {
     std::string p(placeholder);
-    cases.push_back({p + " at top level", "pre " + p, "pre "});
-    cases.push_back({p + " in an event loop", "#{\n#(_EVENT_) " + p + "\n#}\n", "A "});
+    std::string reason = "\"" + p + "\" outside an argument loop";
+    cases.push_back({p + " at top level", "pre " + p, "pre ", 1, reason});
+    cases.push_back({p + " in an event loop", "#{\n#(_EVENT_) " + p + "\n#}\n", "A ", 2, reason});
     cases.push_back({p + " after an argument loop ended by '#}'",
-                     "#{\n#{\n#(_ARGNAME_)\n#}\n" + p + "\n#}\n", "x\ny\n"});
+                     "#{\n#{\n#(_ARGNAME_)\n#}\n" + p + "\n#}\n", "x\ny\n", 5, reason});
   }
   return cases;
 }
 
-TEST(TemplateBadTemplate, StopsWithTheTextGeneratedBefore) {
+TEST(TemplateBadTemplate, StopsWithTheTextGeneratedBeforeAndSaysWhereAndWhy) {
   EventFile file = Parsed(kAbcEvents);
   for (const BadCase& c : BadTemplates()) {
     SCOPED_TRACE(c.name);
     Expansion expansion = Expand(file, c.templateText);
     EXPECT_EQ(expansion.result, Result::BadTemplate);
     EXPECT_EQ(expansion.text, c.writtenBefore);
+    EXPECT_EQ(expansion.fault.line, c.line);
+    EXPECT_EQ(expansion.fault.reason, c.reason);
   }
 }
 
@@ -400,28 +407,91 @@ TEST(TemplateImportWrapping, NameLengthLimit) {
   EXPECT_EQ(tooLong.text, "pre\n");
 }
 
-TEST(TemplateOutputPieces, SeveralKilobytesInFullPieces) {
+// The line is that of the character past the limit: in template text, in the
+// text of a placeholder, or a "#" that begins no directive.
+TEST(TemplateImportWrapping, TheNameTooLongIsLocated) {
+  const std::string longest(1024, 'x');
+  struct Case {
+    std::string name;
+    std::string events;
+    std::string templateText;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"in the template", "", "a\nb\n$Fmt\n$" + longest + "y\n!\n", 4},
+      {"spread over a placeholder", "", "a\n$" + longest + "#(_ALGNAME_)\n!\n", 2},
+      {"from the ALGDATA text", "ALGDATA\n$" + longest + "y\n\n", "a\nb\n\n#(_ALGDATA_)!\n", 4},
+      {"a plain '#'", "", "a\n$" + longest + "#\n!\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expansion expansion = Expand(Parsed(c.events), c.templateText);
+    EXPECT_EQ(expansion.result, Result::ImportNameTooLong);
+    EXPECT_EQ(expansion.fault.line, c.line);
+    EXPECT_EQ(expansion.fault.reason, "1,025 characters, the limit is 1,024");
+  }
+}
+
+// Each generated line maps to the template line of its line feed; lines that
+// a placeholder writes, the IMPORT statements included, to the placeholder's.
+TEST(TemplateLineOrigins, NameTheTemplateLineOfEachGeneratedLine) {
+  struct Case {
+    std::string name;
+    std::string events;
+    std::string templateText;
+    Template::LineOrigins origins;
+  };
+  const Case cases[] = {
+      {"plain lines, the last without a line feed", "", "a\nb\nc", {1, 2, 3}},
+      {"loops repeat their lines",
+       kAbcEvents.data(),
+       Lines({"head", "#{", "#(_EVENT_)", "#{", "  #(_ARGNAME_)", "#|", "  ,", "#}", "#}", "end"}),
+       {1, 3, 5, 7, 5, 3, 3, 5, 10, 10}},
+      {"a placeholder's own lines",
+       "ALGDATA\n  n: INTEGER;\n  m: INTEGER;\n\n",
+       Lines({"top", "#(_ALGDATA_)end"}),
+       {1, 2, 2, 2, 2, 2}},
+      {"import statements",
+       "IMPORT A, B;",
+       Lines({"top", "$" + std::string(60, 'L'), "#(_IMPORTS_)", "x"}),
+       {1, 3, 3, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWriter out;
+    Template::LineOrigins origins;
+    ASSERT_EQ(Template::Generate(Parsed(c.events), "Sort", std::nullopt, c.templateText, out,
+                                 nullptr, &origins),
+              Result::Done);
+    std::string text = out.Text();
+    EXPECT_EQ(origins.size(), std::count(text.begin(), text.end(), '\n') + 1u) << text;
+    EXPECT_EQ(origins, c.origins) << text;
+  }
+}
+
+TEST(TemplateOutputPieces, FullPiecesUntilTheLast) {
+  const std::string dots(Template::kMaxWrite + 5000, '.');
   std::string events;
-  std::string expected = std::string(5000, '.') + "\n";
-  for (int i = 0; i < 200; ++i) {
+  std::string expected = dots + "\n";
+  for (int i = 0; i < 20000; ++i) {
     std::string name = "Ev" + std::to_string(i);
     events += "OUTPUT " + name + "(a, b: INTEGER);\n";
     expected += name + " a, b: INTEGER;\n";
   }
-  Expansion expansion =
-      Expand(Parsed(events), std::string(5000, '.') + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
+  Expansion expansion = Expand(Parsed(events), dots + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
   EXPECT_EQ(expansion.result, Result::Done);
   EXPECT_EQ(expansion.text, expected);
-  ASSERT_FALSE(expansion.pieces.empty());
+  ASSERT_GT(expansion.pieces.size(), 3u);
   for (std::size_t i = 0; i + 1 < expansion.pieces.size(); ++i) {
-    EXPECT_EQ(expansion.pieces[i].size(), 1024u) << "piece " << i;
+    EXPECT_EQ(expansion.pieces[i].size(), Template::kMaxWrite) << "piece " << i;
   }
 }
 
 TEST(TemplateOutputPieces, CollectionWritesOutTheBufferFirst) {
-  Expansion expansion = Expand(EventFile{}, std::string(1500, 'a') + "\n$Fmt\n!");
-  std::vector<std::string> expected = {std::string(1024, 'a'), std::string(476, 'a') + "\n",
-                                       "<*NOWARN*> IMPORT Fmt;"};
+  Expansion expansion =
+      Expand(EventFile{}, std::string(Template::kMaxWrite + 476, 'a') + "\n$Fmt\n!");
+  std::vector<std::string> expected = {std::string(Template::kMaxWrite, 'a'),
+                                       std::string(476, 'a') + "\n", "<*NOWARN*> IMPORT Fmt;"};
   EXPECT_EQ(expansion.pieces, expected);
 }
 
@@ -434,11 +504,13 @@ TEST(TemplateWriteFaults, ReportedAsTheirResult) {
     Result result;
     std::string written;
   };
+  constexpr std::size_t kFull = Template::kMaxWrite;
+  const std::string text(2 * kFull + 952, 'a');
   const Case cases[] = {
-      {"failure with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Failed,
-       Result::WriteFailed, std::string(1024, 'a')},
-      {"interruption with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Interrupted,
-       Result::WriteInterrupted, std::string(1024, 'a')},
+      {"failure with a full buffer", text, kFull + 476, IoStatus::Failed, Result::WriteFailed,
+       std::string(kFull, 'a')},
+      {"interruption with a full buffer", text, kFull + 476, IoStatus::Interrupted,
+       Result::WriteInterrupted, std::string(kFull, 'a')},
       {"failure as a collection starts", "abc\n$Fmt\n!", 0, IoStatus::Failed, Result::WriteFailed,
        ""},
       {"interruption at the final flush", "abc\n$Fmt\n!", 4, IoStatus::Interrupted,

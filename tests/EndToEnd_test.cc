@@ -236,10 +236,13 @@ TEST_F(EndToEnd, TemplateFaultsEndTheRunOnStandardError) {
     std::string text;
     std::string line;
   };
+  const std::string where = TemplateDir() + "/ParloView.i3, line 2";
   const std::vector<Case> cases = {
-      {"before #(_ALGNAME_)\n#}\nafter\n", "tessel: bad template file\n"},
+      {"before #(_ALGNAME_)\n#}\nafter\n",
+       "tessel: bad template file " + where + ": \"#}\" with no loop open\n"},
       {"before #(_ALGNAME_)\n$" + std::string(1025, 'I') + "\n#(_IMPORTS_)after\n",
-       "tessel: imported interface name too long!\n"}};
+       "tessel: imported interface name too long! (" + where +
+           ": 1,025 characters, the limit is 1,024)\n"}};
   Write(work_ / "Sort.evt", kEvents);
   WriteTemplates({"ParloView.m3"});
   for (const Case& c : cases) {

@@ -114,6 +114,18 @@ void FakeFileSystem::Print(Stream stream, std::string_view text) {
   console.append(text);
 }
 
+bool FakeFileSystem::Exists(const std::string& path) {
+  return files.count(path) || directories.count(path);
+}
+
+bool FakeFileSystem::MakeDirectory(const std::string& path) {
+  if (directories.count(path)) return true;
+  if (files.count(path) || unopenable.count(path)) return false;
+  log.push_back("mkdir " + path);
+  directories.insert(path);
+  return true;
+}
+
 std::unique_ptr<Reader> ReaderOf(std::string text) {
   class TextReader final : public Reader {
    public:

@@ -21,7 +21,7 @@ class FakeFileSystem final : public FileSystem {
   };
 
   std::map<std::string, std::string> files;
-  std::set<std::string> unopenable;
+  std::set<std::string> unopenable;   // also directories that cannot be made
   std::set<std::string> directories;  // besides ".", which is always there
   std::set<std::string> unrenamable;  // renames onto these fail
   std::map<std::string, Fault> readFaults;
@@ -39,6 +39,9 @@ class FakeFileSystem final : public FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;
   void Print(Stream stream, std::string_view text) override;
+  bool Exists(const std::string& path) override;
+  // Logs "mkdir X" when it makes one.
+  bool MakeDirectory(const std::string& path) override;
 
   const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;
 };

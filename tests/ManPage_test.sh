@@ -143,9 +143,41 @@ diagnostics() {
     "-templates t Sort" "unable to write file "
   expect "$sort; mkdir t" "-templates t Sort" "unable to open input file: "
   expect "$sort; mkdir -p t/AlgClass.i3" "-templates t Sort" "unable to read "
-  expect "$sort; mkdir t; echo '#}' >t/AlgClass.i3" "-templates t Sort" "tessel: bad template file"
+  expect "$sort; mkdir t; echo '#}' >t/AlgClass.i3" "-templates t Sort" \
+    "tessel: bad template file " ", line " '"#}" with no loop open'
+  expect "$sort; mkdir t; printf '#{\\n#{_UPDATE\\n' >t/AlgClass.i3" "-templates t Sort" \
+    '" inside the event loop of line ' ': only "#{", an argument loop, may stand in an event loop'
+  expect "$sort; mkdir t; printf '#{\\n#{\\n#{\\n' >t/AlgClass.i3" "-templates t Sort" \
+    '" inside the argument loop of line ' ": loops nest two levels at most"
+  expect "$sort; mkdir t; echo '#(_EVENT_)' >t/AlgClass.i3" "-templates t Sort" \
+    '" outside an event loop'
+  expect "$sort; mkdir t; echo '#(_ARGFMT_)' >t/AlgClass.i3" "-templates t Sort" \
+    '" outside an argument loop'
   expect "$sort; mkdir t; long_import >t/AlgClass.i3" "-templates t Sort" \
-    "tessel: imported interface name too long!"
+    "tessel: imported interface name too long! (" ", line " ": 1,025 characters, the limit is 1,024)"
+
+  # Template warnings, made fatal by -Werror.
+  local sloppy='x\n#(_EVNET_)\n$Fmt.T\n#(_VIEWNAME_)\n#{ #(_EVENT_)\n#|\n'
+  expect "$sort; mkdir t; printf '$sloppy' >t/AlgClass.i3" "-Werror -templates t Sort" \
+    "tessel: file " ", line " ": warning: " \
+    '" is not a placeholder and is copied as it stands; did you mean ' \
+    '" names no interface: an interface name is a letter followed by letters, digits and "_"' \
+    '"#(_VIEWNAME_)" writes nothing here: only the units of -Parlo, -Parlo3D and -Lineo have a view name' \
+    '" writes nothing: the rest of a "' '" line is ignored; put it on a line of its own' \
+    '"#|" outside an argument loop skips everything up to the next "#}" line; a separator belongs in a "#{" loop inside an event loop' \
+    '" opens a loop that is never closed: it runs once, for the first ' \
+    ', up to the end of the template; end the loop with a "#}" line' \
+    "tessel: warnings treated as errors (-Werror); nothing written for "
+  expect "$sort; mkdir t; printf '\$Fmt\\n' >t/AlgClass.i3" "-Werror -templates t Sort" \
+    '" is copied as text: a "$" line only starts an import list after a line feed; put a line before it'
+
+  # A unit that does not parse, with --verify.
+  expect "$sort; mkdir t; echo 'INTERFACE X' >t/AlgClass.i3" "--verify -templates t Sort" \
+    ", line " " (from " ", line "
+
+  expect "mkdir d; touch d/IE3D.m3" "--dump-templates d" \
+    " already exists; --dump-templates overwrites no template, so it wrote nothing: name a directory without them"
+  expect : "--dump-templates no/such" "tessel: unable to create directory "
   finish "every message reached is in the page"
 }
 

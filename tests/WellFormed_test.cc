@@ -17,11 +17,13 @@
 #include <tuple>
 #include <vector>
 
+#include "DriverRun.h"
+#include "FakeFileLayer.h"
 #include "Generated.h"
-#include "TemplateBundle.h"
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
+#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -178,6 +180,35 @@ TEST(BuiltinBundle, HoldsEachTemplateFileByteForByte) {
   EXPECT_THAT(builtIn, testing::UnorderedElementsAreArray(files));
 }
 
+// The program's own check of what it writes finds nothing to report in any
+// set over any example or fixture.
+TEST(Verify, PassesOnEveryBuiltinSetOverTheExamplesAndFixtures) {
+  std::vector<fs::path> inputs;
+  for (const fs::path& dir : {kSourceDir / "examples", kFixtureDir}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".evt") inputs.push_back(entry.path());
+    }
+  }
+  ASSERT_GE(inputs.size(), 8u);
+  for (const fs::path& input : inputs) {
+    for (const std::vector<std::string>& list : {std::vector<std::string>{},
+                                                 {"-3D"},
+                                                 {"-Parlo", "F.prl"},
+                                                 {"-Parlo3D", "F"},
+                                                 {"-Lineo", "F"}}) {
+      SCOPED_TRACE(input.filename().string() + (list.empty() ? "" : " " + list[0]));
+      FakeFileSystem files;
+      std::string algName = input.stem().string();
+      files.files[algName + ".evt"] = ReadFile(input);
+      std::vector<std::string> args = list;
+      args.insert(args.end(), {"--verify", algName});
+      EXPECT_EQ(RunDriver(args, files, TemplateBundle::Get()), std::nullopt);
+      EXPECT_EQ(files.err, "");
+      EXPECT_GE(files.files.size(), 3u);
+    }
+  }
+}
+
 // Runs the program in a fresh directory and collects the files it wrote.
 class ProgramRun {
  public:
@@ -230,7 +261,9 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& files) 
   return names;
 }
 
-TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
+// Every work list gives the same files from the templates in dir as from the
+// built-in ones.
+void ExpectTheBuiltinFilesFrom(const fs::path& dir) {
   struct WorkList {
     std::string options;
     std::vector<Output> outputs;
@@ -246,7 +279,7 @@ TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
       {"-Lineo " + view + " ", ViewList("LineoView")},
   };
   const std::string fixture = "'" + (kFixtureDir / "Sort.evt").string() + "'";
-  const std::string fromDirectory = "-templates '" + kTemplateDir.string() + "' ";
+  const std::string fromDirectory = "-templates '" + dir.string() + "' ";
   for (const WorkList& list : lists) {
     SCOPED_TRACE("work list options: \"" + list.options + "\"");
     std::map<std::string, std::string> builtIn = ProgramRun().Files(list.options + fixture);
@@ -258,6 +291,32 @@ TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
       EXPECT_TRUE(read[name] == text) << name << " differs";
     }
   }
+}
+
+TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
+  ExpectTheBuiltinFilesFrom(kTemplateDir);
+}
+
+// The dumped templates round-trip byte for byte, and a second dump into the
+// same directory is refused.
+TEST(TemplateDirectory, ADumpGivesTheSameFilesAsTheBuiltinTemplates) {
+  std::string pattern = (fs::temp_directory_path() / "tessel-dump-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(pattern.data()));
+  const fs::path root = pattern;
+  const fs::path dump = root / "made";
+  const std::string dumpCommand = "'" TESSEL_BINARY "' --dump-templates '" + dump.string() +
+                                  "' >'" + (root / "list").string() + "' 2>&1";
+  ASSERT_EQ(std::system(dumpCommand.c_str()), 0) << ReadFile(root / "list");
+  std::string list = ReadFile(root / "list");
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 22) << list;
+  EXPECT_THAT(list, testing::HasSubstr(dump.string() + "/EventData.lay\n"));
+  ExpectTheBuiltinFilesFrom(dump);
+  EXPECT_NE(std::system(dumpCommand.c_str()), 0);
+  EXPECT_EQ(ReadFile(root / "list"), "tessel: " + (dump / "AlgClass.i3").string() +
+                                         " already exists; --dump-templates overwrites no "
+                                         "template, so it wrote nothing: name a directory "
+                                         "without them\n");
+  fs::remove_all(root);
 }
 
 }  // namespace
