@@ -967,6 +967,8 @@ TEST(DriverBuild, ADepfileIsRenamedIntoPlaceOnlyWhenComplete) {
   const std::vector<Case> cases = {
       {"Success", NoFault, {"Sort"}, {"write d.tmp", "close d.tmp", "rename d.tmp d"}},
       {"FailedRun", NoFault, {"Sort", "Bad"}, {"read Bad.evt"}},
+      // The world's templates generate no Modula-3, so every unit fails.
+      {"VerifyFails", NoFault, {"--verify", "Sort"}, {"close SortFLineoView.m3"}},
       {"WriteFails",
        [](World& w) { w.fs.writeFaults["d.tmp"] = Fault(IoStatus::Failed); },
        {"Sort"},
