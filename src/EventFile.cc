@@ -1,5 +1,6 @@
 #include "EventFile.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <limits>
@@ -390,6 +391,21 @@ class Scanner {
   EventFile& file_;
 };
 
+// Room for every event, argument and group that the bytes can hold: each event
+// ends with ";", each argument name is followed by "," or ":", and each group
+// has one ":". Comments and the ALGDATA text only make the bounds larger, and
+// the pages of room never used are never touched. So no list grows, which
+// would hold its old copy and its new one at once.
+void ReserveFor(std::string_view bytes, EventFile& file) {
+  auto count = [&](char c) {
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+  };
+  std::size_t colons = count(':');
+  file.events.reserve(count(';'));
+  file.args.reserve(count(',') + colons);
+  file.groups.reserve(colons);
+}
+
 // The message of a read that failed, or nothing.
 std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
   switch (status) {
@@ -408,8 +424,10 @@ std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file) {
   std::vector<char> bytes;
   std::optional<std::string> fault =
       ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
+  std::string_view text(bytes.data(), bytes.size());
+  ReserveFor(text, file);
   try {
-    Scanner(std::string_view(bytes.data(), bytes.size()), std::move(fault), file).ParseFile();
+    Scanner(text, std::move(fault), file).ParseFile();
   } catch (const Error& error) {
     file = EventFile{};
     return error.message;
