@@ -1,6 +1,5 @@
 #include "EventFile.h"
 
-#include <algorithm>
 #include <array>
 #include <iterator>
 #include <limits>
@@ -397,8 +396,11 @@ class Scanner {
 // the pages of room never used are never touched. So no list grows, which
 // would hold its old copy and its new one at once.
 void ReserveFor(std::string_view bytes, EventFile& file) {
+  // Counted by search: these characters are a few in a hundred.
   auto count = [&](char c) {
-    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+    std::size_t n = 0;
+    for (std::size_t p = bytes.find(c); p != std::string_view::npos; p = bytes.find(c, p + 1)) ++n;
+    return n;
   };
   std::size_t colons = count(':');
   file.events.reserve(count(';'));
