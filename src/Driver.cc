@@ -259,11 +259,11 @@ class Driver {
   }
 
   void WriteTemplates(const std::string& dir) {
-    std::vector<std::pair<std::string, const std::string*>> files;
+    std::vector<std::pair<std::string, std::string_view>> files;
     for (std::string_view name : AllTemplateNames()) {
-      const std::string* text = builtins_.LookUp(name);
+      std::optional<std::string_view> text = builtins_.LookUp(name);
       if (!text) Die("unable to find template " + std::string(name));
-      files.emplace_back(JoinPath(dir, name), text);
+      files.emplace_back(JoinPath(dir, name), *text);
     }
     for (const auto& [path, text] : files) {
       if (fs_.Exists(path)) {
@@ -278,7 +278,7 @@ class Driver {
     }
     for (const auto& [path, text] : files) {
       std::unique_ptr<Writer> writer = OpenOutput(path);
-      switch (writer->Write(*text)) {
+      switch (writer->Write(text)) {
         case IoStatus::Ok:
         case IoStatus::End: break;
         case IoStatus::Failed: Die("unable to write file " + path);
