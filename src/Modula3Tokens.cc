@@ -18,6 +18,19 @@ constexpr std::array<std::string_view, 61> kReserved = {
     "UNTRACED", "VALUE",     "VAR",    "WHILE",     "WITH",
 };
 
+// Predeclared names that no declaration may take.
+constexpr std::array<std::string_view, 42> kReservedIdentifiers = {
+    "ABS",      "ADDRESS",  "ADR",      "ADRSIZE", "BITSIZE", "BOOLEAN",  "BYTESIZE",
+    "CARDINAL", "CEILING",  "CHAR",     "DEC",     "DISPOSE", "EXTENDED", "FALSE",
+    "FIRST",    "FLOAT",    "FLOOR",    "INC",     "INTEGER", "ISTYPE",   "LAST",
+    "LONGINT",  "LONGREAL", "LOOPHOLE", "MAX",     "MIN",     "MUTEX",    "NARROW",
+    "NEW",      "NIL",      "NULL",     "NUMBER",  "ORD",     "REAL",     "REFANY",
+    "ROUND",    "SUBARRAY", "TEXT",     "TRUE",    "TRUNC",   "TYPECODE", "VAL",
+};
+
+static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
+static_assert(std::is_sorted(kReservedIdentifiers.begin(), kReservedIdentifiers.end()));
+
 constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
 
 bool IsIdentStart(char c) {
@@ -96,8 +109,7 @@ class Splitter {
     if (IsIdentStart(c)) {
       while (IsIdentChar(At(p_))) Advance(1);
       text = s_.substr(start, p_ - start);
-      bool reserved = std::find(kReserved.begin(), kReserved.end(), text) != kReserved.end();
-      kind = reserved ? TokenKind::Keyword : TokenKind::Identifier;
+      kind = IsKeyword(text) ? TokenKind::Keyword : TokenKind::Identifier;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       while (IsIdentChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') || AtExponentSign(start)) {
         Advance(1);
@@ -160,6 +172,14 @@ class Splitter {
 };
 
 }  // namespace
+
+bool IsKeyword(std::string_view word) {
+  return std::binary_search(kReserved.begin(), kReserved.end(), word);
+}
+
+bool IsReservedIdentifier(std::string_view word) {
+  return std::binary_search(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), word);
+}
 
 Tokens Tokenize(std::string_view source) {
   return Splitter(source).Run();
