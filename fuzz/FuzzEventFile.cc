@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "EventFile.h"
 #include "FuzzSupport.h"
@@ -60,35 +62,43 @@ void CheckAlgData(std::string_view text) {
   }
 }
 
+// The events' arguments follow one another in the flat list, and the groups
+// do too: an argument's group is its predecessor's (in the same event) or the
+// next one, so a group is one run of neighbours and no group comes back.
 void CheckArgs(const EventFile& file) {
-  // Where each type object was last seen: one group's arguments are neighbours
-  // in one event, so a type object never comes back after another one.
-  std::map<const std::string*, std::pair<std::size_t, std::size_t>> lastSeen;
+  std::size_t nextArg = 0;
+  std::optional<std::uint32_t> lastGroup;
   for (std::size_t e = 0; e < file.events.size(); ++e) {
-    const auto& args = file.events[e].args;
+    const EventFile::Event& event = file.events[e];
+    Require(event.firstArg == nextArg, "an event's arguments follow the previous event's",
+            [&] { return "event " + std::to_string(e); });
+    nextArg += event.argCount;
+    Require(nextArg <= file.args.size(), "an event's arguments lie in the list");
+    std::span<const EventFile::EventArg> args = file.ArgsOf(event);
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventFile::EventArg& a = args[i];
-      Require(a.type != nullptr && a.printProc != nullptr, "type and printProc are never null");
       RequireName(a.name, "an argument name");
-      RequireName(*a.type, "a type name");
-      if (!a.printProc->empty()) RequireName(*a.printProc, "a print procedure");
-      Require(a.mode == ArgMode::Value || a.mode == ArgMode::Readonly, "a known ArgMode");
-      auto [it, added] = lastSeen.try_emplace(a.type.get(), e, i);
-      if (added) continue;
-      Require(it->second == std::make_pair(e, i - 1),
-              "no two groups share a type object (a type object reappears)",
+      Require(a.line >= event.line && (i == 0 || a.line >= args[i - 1].line),
+              "arguments stand on the event's line or below, in order");
+      bool sameGroup = i > 0 && lastGroup == a.group;
+      Require(sameGroup || a.group == (lastGroup ? *lastGroup + 1 : 0),
+              "each group is one run of one event's arguments, in order",
               [&] { return "event " + std::to_string(e) + " argument " + std::to_string(i); });
-      const EventFile::EventArg& previous = args[i - 1];
-      Require(previous.mode == a.mode && previous.printProc == a.printProc,
-              "one group shares mode and printProc", [&] { return "argument " + a.name; });
-      it->second = {e, i};
+      lastGroup = a.group;
     }
+  }
+  Require(nextArg == file.args.size(), "every argument belongs to an event");
+  Require(file.groups.size() == (lastGroup ? *lastGroup + 1 : 0), "every group has arguments");
+  for (const EventFile::ArgGroup& group : file.groups) {
+    RequireName(group.type, "a type name");
+    if (!group.printProc.empty()) RequireName(group.printProc, "a print procedure");
+    Require(group.mode == ArgMode::Value || group.mode == ArgMode::Readonly, "a known ArgMode");
   }
 }
 
 void CheckModel(const EventFile& file) {
-  for (const std::string& name : file.imports) RequireName(name, "an import");
-  if (file.algData) CheckAlgData(*file.algData);
+  for (const EventFile::Import& import : file.imports) RequireName(import.name, "an import");
+  if (file.algData) CheckAlgData(file.algData->text);
   for (const EventFile::Event& event : file.events) {
     Require(IsDigit(event.priority), "a priority is one digit",
             [&] { return std::string(1, event.priority); });
@@ -101,32 +111,26 @@ void CheckModel(const EventFile& file) {
 }
 
 bool IsEmpty(const EventFile& file) {
-  return file.imports.empty() && !file.algData && file.events.empty();
+  return file.imports.empty() && !file.algData && file.events.empty() && file.args.empty() &&
+         file.groups.empty();
 }
-
-// Numbers each distinct object by its first appearance, so that two records
-// compare equal exactly when their sharing of type and print-procedure objects is.
-class Labels {
- public:
-  std::size_t Of(const std::string* object) {
-    return labels_.try_emplace(object, labels_.size()).first->second;
-  }
-
- private:
-  std::map<const std::string*, std::size_t> labels_;
-};
 
 std::string Dump(const EventFile& file) {
   std::string text;
-  for (const std::string& name : file.imports) text += "import " + name + "\n";
-  text += file.algData ? "algdata " + Excerpt(*file.algData, 0, std::string::npos) : "no algdata";
-  Labels types, printProcs;
+  for (const EventFile::Import& import : file.imports) {
+    text += "import " + std::string(import.name) + " @" + std::to_string(import.line) + "\n";
+  }
+  text += file.algData ? "algdata @" + std::to_string(file.algData->line) + " " +
+                             Excerpt(file.algData->text, 0, std::string::npos)
+                       : "no algdata";
   for (const EventFile::Event& e : file.events) {
-    text += "\nevent " + std::string(StyleName(e.style)) + " [" + e.priority + "] " + e.name;
-    for (const EventFile::EventArg& a : e.args) {
-      text += "\n  " + std::string(a.mode == ArgMode::Readonly ? "READONLY " : "") + a.name + ": " +
-              *a.type + "#" + std::to_string(types.Of(a.type.get())) + " [" + *a.printProc + "]#" +
-              std::to_string(printProcs.Of(a.printProc.get()));
+    text += "\nevent " + std::string(StyleName(e.style)) + " [" + e.priority + "] " +
+            std::string(e.name) + " @" + std::to_string(e.line);
+    for (const EventFile::EventArg& a : file.ArgsOf(e)) {
+      const EventFile::ArgGroup& g = file.GroupOf(a);
+      text += "\n  " + std::string(g.mode == ArgMode::Readonly ? "READONLY " : "") +
+              std::string(a.name) + " @" + std::to_string(a.line) + ": " + std::string(g.type) +
+              "#" + std::to_string(a.group) + " [" + std::string(g.printProc) + "]";
     }
   }
   return text;
@@ -138,9 +142,10 @@ using ParseResult = std::pair<std::optional<std::string>, EventFile>;
 ParseResult ParseWith(BytesReader& reader) {
   ParseResult result;
   EventFile& file = result.second;
-  file.imports = {"Stale"};
-  file.algData = "stale";
+  file.imports = {{"Stale", 1}};
+  file.algData = {{"stale", 1}};
   file.events.emplace_back().name = "Stale";
+  file.groups.emplace_back().type = "Stale";
   result.first = EventFile::Parse(reader, file);
   if (result.first) {
     Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });
@@ -254,30 +259,55 @@ void RequireSameResult(const ParseResult& a, const ParseResult& b, std::string_v
   if (left != right) Fail(what, "first:\n" + left + "\nsecond:\n" + right);
 }
 
-// A fault at some byte, failed or interrupted, with zero to two descriptions.
-BytesReader::Fault FaultFor(std::string_view input) {
+// A fault at some byte, with zero to two descriptions, and the same byte
+// interrupted: the two give different messages.
+std::pair<BytesReader::Fault, BytesReader::Fault> FaultsFor(std::string_view input) {
   std::uint64_t hash = HashOf(input);
-  BytesReader::Fault fault;
-  fault.at = hash % (input.size() + 1);
-  fault.status = (hash >> 32) % 4 == 0 ? IoStatus::Interrupted : IoStatus::Failed;
+  BytesReader::Fault failed;
+  failed.at = hash % (input.size() + 1);
   static const std::vector<std::string> kErrors[] = {
       {}, {"Input/output error"}, {"Input/output error", "Bad file descriptor"}};
-  fault.errors = kErrors[(hash >> 40) % 3];
-  return fault;
+  failed.errors = kErrors[(hash >> 40) % 3];
+  BytesReader::Fault interrupted = failed;
+  interrupted.status = IoStatus::Interrupted;
+  interrupted.errors.clear();
+  return {failed, interrupted};
 }
 
-void CheckFaultyRead(std::string_view input, const ParseResult& clean, bool reached) {
-  BytesReader::Fault fault = FaultFor(input);
-  BytesReader reader(input, 3, fault);
-  ParseResult faulty = ParseWith(reader);
-  // The clean parse, read one byte at a time, tells whether the byte was read.
-  if (!reached)
-    return RequireSameResult(clean, faulty, "a fault past the last byte read is unseen");
-  auto where = [&] { return "fault at byte " + std::to_string(fault.at); };
-  Require(faulty.first.has_value(), "a read fault fails the parse", where);
-  std::string_view rest = RequireLinePrefix(*faulty.first, UINT64_MAX);
-  Require(rest == ReadFaultText(fault), "a read fault gives its message",
-          [&] { return where() + ": " + Excerpt(*faulty.first); });
+// A parse that ends at the real end of input has read every byte.
+bool ReadsToTheEnd(std::string_view input, const ParseResult& clean) {
+  if (input.find('\0') != std::string_view::npos) return false;
+  if (!clean.first) return true;
+  return clean.first->ends_with("but found <EOF>") ||
+         clean.first->ends_with("EOF encountered in comment");
+}
+
+// However the bytes were read, a fault shows exactly when the parse reaches the
+// faulty byte: then as its own message, else not at all. Whether it was reached
+// shows in the two faults together: both unseen, or both reported.
+void CheckFaultyRead(std::string_view input, const ParseResult& clean) {
+  const std::pair<BytesReader::Fault, BytesReader::Fault> both = FaultsFor(input);
+  const BytesReader::Fault& failed = both.first;
+  const BytesReader::Fault& interrupted = both.second;
+  auto where = [&] { return "fault at byte " + std::to_string(failed.at); };
+  BytesReader failingReader(input, 3, failed);
+  BytesReader interruptedReader(input, 3, interrupted);
+  ParseResult faulty[] = {ParseWith(failingReader), ParseWith(interruptedReader)};
+  const BytesReader::Fault* faults[] = {&failed, &interrupted};
+  bool unseen = Describe(faulty[0]) == Describe(clean) && Describe(faulty[1]) == Describe(clean);
+  if (unseen) {
+    Require(!ReadsToTheEnd(input, clean), "a fault in a file read to its end is seen", where);
+    return;
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    Require(faulty[i].first.has_value(), "a read fault fails the parse", where);
+    std::string_view rest = RequireLinePrefix(*faulty[i].first, UINT64_MAX);
+    Require(rest == ReadFaultText(*faults[i]), "a read fault gives its message",
+            [&] { return where() + ": " + Excerpt(*faulty[i].first); });
+  }
+  Require(faulty[0].first->substr(0, faulty[0].first->find(':')) ==
+              faulty[1].first->substr(0, faulty[1].first->find(':')),
+          "both faults name one line", where);
 }
 
 }  // namespace
@@ -292,6 +322,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BytesReader byteReader(input, 1);
   ParseResult byByte = ParseWith(byteReader);
   RequireSameResult(whole, byByte, "parsing the same bytes twice gives the same result");
-  CheckFaultyRead(input, whole, byteReader.Reached(FaultFor(input).at));
+  CheckFaultyRead(input, whole);
   return 0;
 }

@@ -22,7 +22,6 @@ std::uint64_t HashOf(std::string_view bytes) {
 }
 
 IoStatus BytesReader::Fill(char* buf, std::size_t capacity, std::size_t& got) {
-  furthestRequest_ = std::max(furthestRequest_.value_or(0), offset_);
   std::size_t end = bytes_.size();
   if (fault_) {
     if (offset_ == fault_->at) {
@@ -52,7 +51,7 @@ std::string Joined(const std::vector<std::string>& pieces) {
 void RequirePiecesBounded(const std::vector<std::string>& pieces) {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (pieces[i].empty() || pieces[i].size() > kMaxPiece) {
-      Fail("every write is a piece of 1 to 1024 characters",
+      Fail("every write is a piece of 1 to kMaxPiece characters",
            "piece " + std::to_string(i) + " has " + std::to_string(pieces[i].size()));
     }
   }

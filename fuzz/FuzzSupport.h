@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileLayer.h"
+#include "Template.h"
 
 namespace tessel::fuzz {
 
@@ -52,10 +53,6 @@ class BytesReader final : public Reader {
 
   IoStatus Close() override { return IoStatus::Ok; }
 
-  // Whether the reader was asked for the byte at offset (or for the end of
-  // input, when offset is the size). Exact only with a chunk of one byte.
-  bool Reached(std::size_t offset) const { return furthestRequest_ && *furthestRequest_ >= offset; }
-
  protected:
   IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override;
 
@@ -64,7 +61,6 @@ class BytesReader final : public Reader {
   std::size_t chunk_;
   std::optional<Fault> fault_;
   std::size_t offset_ = 0;
-  std::optional<std::size_t> furthestRequest_;
 };
 
 // Keeps every piece written; the write with index failAt (counted from 0)
@@ -89,7 +85,7 @@ class RecordingWriter final : public Writer {
 std::string Joined(const std::vector<std::string>& pieces);
 
 // The longest piece the generated-text writer may hand to its output.
-inline constexpr std::size_t kMaxPiece = 1024;
+inline constexpr std::size_t kMaxPiece = Template::kMaxWrite;
 
 // Every piece is non-empty and at most kMaxPiece characters long.
 void RequirePiecesBounded(const std::vector<std::string>& pieces);

@@ -46,7 +46,7 @@ Expansion Seamed(std::string_view text) {
   e.templateText = part(0, cuts[0]) + "#(_ALGNAME_)" + part(cuts[1], cuts[2]) + "#(_ALGDATA_)" +
                    part(cuts[3], text.size());
   e.algName = part(cuts[0], cuts[1]);
-  e.file.algData = part(cuts[2], cuts[3]);
+  e.file.algData = {{text.substr(cuts[2], cuts[3] - cuts[2]), 1}};  // the input outlives e
   return e;
 }
 

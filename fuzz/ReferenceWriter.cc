@@ -2,10 +2,13 @@
 
 #include <numeric>
 
+#include "Template.h"
+
 namespace tessel::fuzz {
 namespace {
 
-constexpr std::size_t kBufferSize = 1024;
+constexpr std::size_t kBufferSize = Template::kMaxWrite;
+constexpr std::size_t kMaxName = Template::kMaxImportName;
 constexpr std::size_t kWidth = 64;
 constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
 
@@ -89,18 +92,23 @@ void ReferenceWriter::Copy(char c) {
 bool ReferenceWriter::Collect(char c) {
   switch (c) {
     case '\n':
-      if (!buffer_.empty()) names_.insert(buffer_);
-      buffer_.clear();
+      if (!name_.empty()) names_.insert(name_);
+      name_.clear();
       return true;
     case '$':
     case '\r':
     case ' ': return true;
     case '!': EmitImports(); return true;
     default:
-      if (buffer_.size() == kBufferSize) return false;
-      buffer_ += c;
+      if (name_.size() == kMaxName) return false;
+      name_ += c;
       return true;
   }
+}
+
+void ReferenceWriter::Finish() {
+  if (collecting_) buffer_ += name_;
+  Flush();
 }
 
 void ReferenceWriter::Flush() {
@@ -115,7 +123,7 @@ std::size_t ReferenceWriter::Written() const {
 
 void ReferenceWriter::EmitImports() {
   collecting_ = false;
-  buffer_.clear();
+  name_.clear();
   std::set<std::string> names = std::move(names_);
   names_.clear();
   std::optional<std::vector<std::string>> order = chooseOrder_(names, Written());

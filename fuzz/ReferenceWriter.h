@@ -25,8 +25,9 @@ class ReferenceWriter {
   // One generated character. False when it makes an import name too long:
   // the writer then stops, and nothing more is written.
   bool Put(char c);
-  // The flush at the end of the expansion.
-  void Finish() { Flush(); }
+  // The end of the expansion: the characters of an unfinished name are
+  // written as text, and everything is flushed.
+  void Finish();
 
   const std::vector<std::string>& pieces() const { return pieces_; }
   // Set when the chooser found no order for a collection.
@@ -41,7 +42,8 @@ class ReferenceWriter {
 
   OrderChooser chooseOrder_;
   std::vector<std::string> pieces_;
-  std::string buffer_;
+  std::string buffer_;  // output not yet written; empty while collecting
+  std::string name_;    // the name being collected
   bool collecting_ = false;
   bool atLineStart_ = false;
   std::set<std::string> names_;

@@ -1,6 +1,8 @@
 #include "EventFile.h"
 
 #include <array>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "FileLayer.h"
@@ -41,6 +43,11 @@ constexpr std::string_view kTokenName[] = {
     "PROCEDURE", "UPDATE",       "FEEDBACK", "VALUE",  "READONLY", "','",
     "';'",       "':'",          "')'",      "'('",    "']'",      "'['",
 };
+static_assert(std::size(kTokenName) == static_cast<std::size_t>(Token::LBracket) + 1,
+              "one printed name per token");
+static_assert(kTokenName[static_cast<int>(Token::KwImport)] == "IMPORT" &&
+                  kTokenName[static_cast<int>(Token::KwReadonly)] == "READONLY",
+              "the keywords are the tokens from KwImport to KwReadonly");
 
 std::string_view TokenName(Token token) {
   return kTokenName[static_cast<int>(token)];
@@ -50,42 +57,30 @@ enum class CharClass : std::uint8_t { Other, Blank, IdChar };
 
 constexpr std::size_t kMaxIdentifier = 256;
 
-struct Tables {
-  std::array<CharClass, 256> charClassOf{};
-  // Shared objects: two groups of INTEGER (or INTEGER and CARDINAL) get the same
-  // print-procedure text.
-  std::vector<std::pair<std::string_view, SharedText>> defaultPrintProcs;
-};
-
-Tables BuildTables() {
-  Tables t;
-  for (unsigned char c : std::string_view(" \t\n\r")) t.charClassOf[c] = CharClass::Blank;
+constexpr std::array<CharClass, 256> kCharClassOf = [] {
+  std::array<CharClass, 256> table{};
+  for (unsigned char c : std::string_view(" \t\n\r")) table[c] = CharClass::Blank;
   for (int c = 0; c < 256; ++c) {
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter || (c >= '0' && c <= '9') || c == '.' || c == '_') {
-      t.charClassOf[c] = CharClass::IdChar;
-    }
+    if (letter || (c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::IdChar;
   }
-  auto text = [](const char* s) { return std::make_shared<const std::string>(s); };
-  SharedText fmtInt = text("Fmt.Int");
-  SharedText encode = text("TextConv.Encode");
-  t.defaultPrintProcs = {
-      {"INTEGER", fmtInt},
-      {"BOOLEAN", text("ParloFmt.Bool")},
-      {"CARDINAL", fmtInt},
-      {"REAL", text("ParloFmt.Real")},
-      {"LONGREAL", text("Fmt.LongReal")},
-      {"EXTENDED", text("Fmt.Extended")},
-      {"Text.T", encode},
-      {"TEXT", encode},
-  };
-  return t;
+  return table;
+}();
+
+CharClass ClassOf(char c) {
+  return kCharClassOf[static_cast<unsigned char>(c)];
 }
 
-const Tables& SharedTables() {
-  static const Tables tables = BuildTables();
-  return tables;
-}
+struct DefaultPrintProc {
+  std::string_view type;
+  std::string_view printProc;
+};
+
+constexpr DefaultPrintProc kDefaultPrintProcs[] = {
+    {"INTEGER", "Fmt.Int"},        {"BOOLEAN", "ParloFmt.Bool"}, {"CARDINAL", "Fmt.Int"},
+    {"REAL", "ParloFmt.Real"},     {"LONGREAL", "Fmt.LongReal"}, {"EXTENDED", "Fmt.Extended"},
+    {"Text.T", "TextConv.Encode"}, {"TEXT", "TextConv.Encode"},
+};
 
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
@@ -110,31 +105,32 @@ std::string Octal(unsigned code) {
   return digits;
 }
 
-// Lexer and recursive-descent parser over one file, with one character and
-// one token of look-ahead. Line numbers are 64-bit so that no input, however
-// long, can overflow them.
+// Lexer and recursive-descent parser over the bytes of one file, with one
+// character and one token of look-ahead. A read fault stands at the end of the
+// bytes read: it is raised when the lexer reads past the last of them, so it
+// names the same line as when the file is read one character at a time. Line
+// numbers are 64-bit so that no input, however long, can overflow them.
 class Scanner {
  public:
-  Scanner(Reader& reader, const Tables& tables) : reader_(reader), tables_(tables) {}
+  Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
+      : next_(bytes.data()),
+        end_(bytes.data() + bytes.size()),
+        fault_(std::move(fault)),
+        file_(file) {}
 
-  void ParseFile(EventFile& result) {
+  void ParseFile() {
     GetToken();
     ParseImports();
     ParseAlgData();
     ParseEvents();
     if (token_ != Token::EndOfFile) {
-      ParseErr(!events_.empty() || algData_
+      ParseErr(!file_.events.empty() || file_.algData
                    ? "OUTPUT, PROCEDURE, UPDATE, or FEEDBACK"
                    : "IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK");
     }
-    result.imports = std::move(imports_);
-    result.algData = std::move(algData_);
-    result.events = std::move(events_);
   }
 
  private:
-  CharClass ClassOf(char c) const { return tables_.charClassOf[static_cast<unsigned char>(c)]; }
-
   [[noreturn]] void Err(std::string_view message) const {
     throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message)};
   }
@@ -142,27 +138,30 @@ class Scanner {
   [[noreturn]] void ParseErr(std::string_view expected) const {
     std::string found(TokenName(token_));
     if (token_ == Token::Identifier || token_ == Token::Digit) {
-      found += " = \"" + tokenText_ + "\"";
+      (found += " = \"") += tokenText_;
+      found += '"';
     }
     Err("syntax error, expected " + std::string(expected) + ", but found " + found);
   }
 
+  // The character at next_ becomes the current one.
   void NextChar() {
-    if (atEnd_) {
-      ch_ = '\0';
-      return;
-    }
-    switch (reader_.ReadChar(ch_)) {
-      case IoStatus::Ok:
-        if (ch_ == '\n') ++line_;
-        return;
-      case IoStatus::End:
-        ch_ = '\0';
-        atEnd_ = true;
-        return;
-      case IoStatus::Failed: Err("problem reading event file" + SystemErrors(reader_.errors()));
-      case IoStatus::Interrupted: Err("interrupted while reading event file");
-    }
+    if (next_ == end_) return ReadPastEnd();
+    ch_ = *next_++;
+    if (ch_ == '\n') ++line_;
+  }
+
+  void ReadPastEnd() {
+    if (fault_) Err(*fault_);
+    ch_ = '\0';
+    atEnd_ = true;
+  }
+
+  // Where the current character stands in the bytes; the end once they are used up.
+  const char* Current() const { return atEnd_ ? end_ : next_ - 1; }
+
+  static std::string_view Between(const char* begin, const char* end) {
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
   }
 
   void GetToken() {
@@ -192,7 +191,7 @@ class Scanner {
       if ((ch_ >= 'a' && ch_ <= 'z') || (ch_ >= 'A' && ch_ <= 'Z')) return ScanIdentifier();
       if (ch_ >= '0' && ch_ <= '9') {
         token_ = Token::Digit;
-        tokenText_.assign(1, ch_);
+        tokenText_ = Between(Current(), next_);
         NextChar();
         return;
       }
@@ -205,25 +204,21 @@ class Scanner {
     NextChar();
   }
 
+  // Reading past the 256th character finds the 257th, which is too many.
   void ScanIdentifier() {
-    tokenText_.clear();
-    while (ClassOf(ch_) == CharClass::IdChar) {
-      if (tokenText_.size() == kMaxIdentifier) Err("identifier too long");
-      tokenText_ += ch_;
-      NextChar();
-    }
+    const char* after = next_;
+    while (after != end_ && ClassOf(*after) == CharClass::IdChar) ++after;
+    tokenText_ = Between(Current(), after);
+    if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
+    next_ = after;
+    NextChar();
     token_ = KeywordOrIdentifier(tokenText_);
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {
-    static constexpr std::pair<std::string_view, Token> kKeywords[] = {
-        {"VALUE", Token::KwValue},       {"OUTPUT", Token::KwOutput},
-        {"IMPORT", Token::KwImport},     {"UPDATE", Token::KwUpdate},
-        {"ALGDATA", Token::KwAlgData},   {"FEEDBACK", Token::KwFeedback},
-        {"READONLY", Token::KwReadonly}, {"PROCEDURE", Token::KwProcedure},
-    };
-    for (const auto& [keyword, token] : kKeywords) {
-      if (text == keyword) return token;
+    if (text.size() < 5 || text.size() > 9) return Token::Identifier;
+    for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
+      if (text == kTokenName[k]) return static_cast<Token>(k);
     }
     return Token::Identifier;
   }
@@ -257,7 +252,7 @@ class Scanner {
     while (token_ == Token::KwImport) {
       GetToken();
       while (token_ == Token::Identifier) {
-        imports_.push_back(tokenText_);
+        file_.imports.push_back({tokenText_, tokenLine_});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -269,27 +264,26 @@ class Scanner {
 
   void ParseAlgData() {
     if (token_ != Token::KwAlgData) return;
-    algData_ = GetSection();
+    file_.algData = {GetSection(), tokenLine_};
     GetToken();
   }
 
   // Raw text from the keyword up to and including the first blank line, or to
   // the end of input. Comments are not recognised here.
-  std::string GetSection() {
+  std::string_view GetSection() {
     while (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') NextChar();
     if (ch_ == '\n') NextChar();
-    std::string text;
+    const char* start = Current();
     bool lineIsBlank = true;
-    for (;;) {
-      if (ch_ == '\0') return text;
-      text += ch_;
+    while (ch_ != '\0') {
       if (ch_ == '\n') {
-        if (lineIsBlank) return text;  // the line feed stays current
+        if (lineIsBlank) return Between(start, next_);  // the line feed stays current
         lineIsBlank = true;
       }
       lineIsBlank = lineIsBlank && ClassOf(ch_) == CharClass::Blank;
       NextChar();
     }
+    return Between(start, Current());
   }
 
   void ParseEvents() {
@@ -302,7 +296,7 @@ class Scanner {
         case Token::KwFeedback: style = EventStyle::FeedbackEvent; break;
         default: return;
       }
-      EventFile::Event& event = events_.emplace_back();
+      EventFile::Event& event = file_.events.emplace_back();
       event.style = style;
       GetToken();
       if (token_ == Token::LBracket) {
@@ -315,33 +309,36 @@ class Scanner {
       }
       if (token_ != Token::Identifier) ParseErr("event name");
       event.name = tokenText_;
+      event.line = tokenLine_;
+      event.firstArg = static_cast<std::uint32_t>(file_.args.size());
       GetToken();
       if (token_ == Token::LParen) {
         GetToken();
-        ParseArgs(event.args);
+        ParseArgs();
         GetToken();
       }
+      event.argCount = static_cast<std::uint32_t>(file_.args.size() - event.firstArg);
       if (token_ != Token::Semicolon) ParseErr("';'");
       GetToken();
     }
   }
 
   // Leaves with the token ")" not yet consumed.
-  void ParseArgs(std::vector<EventFile::EventArg>& args) {
+  void ParseArgs() {
     for (;;) {
-      ArgMode mode = ArgMode::Value;
+      EventFile::ArgGroup group;
       if (token_ == Token::KwValue) {
         GetToken();
       } else if (token_ == Token::KwReadonly) {
-        mode = ArgMode::Readonly;
+        group.mode = ArgMode::Readonly;
         GetToken();
       } else if (token_ == Token::RParen) {
         return;
       }
       if (token_ != Token::Identifier) ParseErr("argument name");
-      std::size_t groupStart = args.size();
+      auto index = static_cast<std::uint32_t>(file_.groups.size());
       while (token_ == Token::Identifier) {
-        args.push_back({mode, tokenText_, nullptr, nullptr});
+        file_.args.push_back({tokenText_, index, tokenLine_});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -349,13 +346,10 @@ class Scanner {
       if (token_ != Token::Colon) ParseErr("':' type name");
       GetToken();
       if (token_ != Token::Identifier) ParseErr("type name");
-      auto type = std::make_shared<const std::string>(tokenText_);
+      group.type = tokenText_;
       GetToken();
-      SharedText printProc = ParsePrintProc(*type);
-      for (std::size_t i = groupStart; i < args.size(); ++i) {
-        args[i].type = type;
-        args[i].printProc = printProc;
-      }
+      group.printProc = ParsePrintProc(group.type);
+      file_.groups.push_back(group);
       if (token_ == Token::Semicolon) {
         GetToken();
       } else if (token_ == Token::RParen) {
@@ -366,17 +360,17 @@ class Scanner {
     }
   }
 
-  SharedText ParsePrintProc(const std::string& type) {
+  std::string_view ParsePrintProc(std::string_view type) {
     if (token_ != Token::LBracket) {
-      for (const auto& [typeName, printProc] : tables_.defaultPrintProcs) {
-        if (typeName == type) return printProc;
+      for (const DefaultPrintProc& entry : kDefaultPrintProcs) {
+        if (entry.type == type) return entry.printProc;
       }
-      ParseErr("print procedure for type " + type);
+      ParseErr("print procedure for type " + std::string(type));
     }
     GetToken();
-    auto printProc = std::make_shared<const std::string>();
+    std::string_view printProc;
     if (token_ == Token::Identifier) {
-      printProc = std::make_shared<const std::string>(tokenText_);
+      printProc = tokenText_;
       GetToken();
     }
     if (token_ != Token::RBracket) ParseErr("closing ']'");
@@ -384,29 +378,43 @@ class Scanner {
     return printProc;
   }
 
-  Reader& reader_;
-  const Tables& tables_;
-  char ch_ = ' ';  // a blank, so the first token begins by reading
+  const char* next_;  // the character after the current one
+  const char* end_;
+  std::optional<std::string> fault_;  // the message of a read that failed at end_
+  char ch_ = ' ';                     // a blank, so the first token begins by reading
   bool atEnd_ = false;
   Token token_ = Token::EndOfFile;
   std::int64_t tokenLine_ = 0;
   std::int64_t line_ = 1;
-  std::string tokenText_;
-
-  std::optional<std::string> algData_;
-  std::vector<std::string> imports_;
-  std::vector<EventFile::Event> events_;
+  std::string_view tokenText_;
+  EventFile& file_;
 };
+
+// The message of a read that failed, or nothing.
+std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
+  switch (status) {
+    case IoStatus::Ok:
+    case IoStatus::End: return std::nullopt;
+    case IoStatus::Failed: return "problem reading event file" + SystemErrors(reader.errors());
+    case IoStatus::Interrupted: return "interrupted while reading event file";
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file) {
   file = EventFile{};
+  std::vector<char> bytes;
+  std::optional<std::string> fault =
+      ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
   try {
-    Scanner(reader, SharedTables()).ParseFile(file);
+    Scanner(std::string_view(bytes.data(), bytes.size()), std::move(fault), file).ParseFile();
   } catch (const Error& error) {
+    file = EventFile{};
     return error.message;
   }
+  file.bytes_ = std::move(bytes);
   return std::nullopt;
 }
 

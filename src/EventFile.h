@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,40 +12,76 @@ namespace tessel {
 
 class Reader;
 
-// A text whose identity matters: the arguments of one declaration group share
-// one type object and one print-procedure object, and the generator groups
-// arguments by comparing these pointers, never their characters.
-using SharedText = std::shared_ptr<const std::string>;
-
 enum class EventStyle : std::uint8_t { OutputEvent, UpdateEvent, FeedbackEvent };
 enum class ArgMode : std::uint8_t { Value, Readonly };
 
 // "OutputEvent", "UpdateEvent" or "FeedbackEvent".
 std::string_view StyleName(EventStyle style);
 
+// Every text of a parsed file is a view into the file's bytes, which the record
+// owns, or into a string literal (the default print procedures); moving the
+// record keeps the views valid, copying it would not. Every line is the line on
+// which that name's token stands.
 struct EventFile {
-  struct EventArg {
+  // One declaration group, such as "READONLY i, j: CARDINAL [Fmt.Pad]". Groups
+  // are told apart by their index, never by their texts: two groups with the
+  // same spellings are still two groups.
+  struct ArgGroup {
     ArgMode mode = ArgMode::Value;
-    std::string name;
-    SharedText type;
-    SharedText printProc;  // possibly empty, never null
+    std::string_view type;
+    std::string_view printProc;  // possibly empty
   };
 
+  struct EventArg {
+    std::string_view name;
+    std::uint32_t group = 0;  // index into groups
+    std::int64_t line = 0;
+  };
+
+  // The arguments are args[firstArg] to args[firstArg + argCount - 1]. 32-bit
+  // indexes would need billions of arguments, far more than memory holds, to
+  // overflow.
   struct Event {
+    std::string_view name;
     char priority = '1';  // one digit
-    std::string name;
-    std::vector<EventArg> args;
     EventStyle style = EventStyle::OutputEvent;
+    std::int64_t line = 0;
+    std::uint32_t firstArg = 0;
+    std::uint32_t argCount = 0;
   };
 
-  std::vector<std::string> imports;    // in file order, repeats kept
-  std::optional<std::string> algData;  // absent without an ALGDATA section
+  struct Import {
+    std::string_view name;
+    std::int64_t line = 0;
+  };
+
+  struct AlgData {
+    std::string_view text;
+    std::int64_t line = 0;  // of the ALGDATA keyword
+  };
+
+  EventFile() = default;
+  EventFile(EventFile&&) = default;
+  EventFile& operator=(EventFile&&) = default;
+
+  std::vector<Import> imports;     // in file order, repeats kept
+  std::optional<AlgData> algData;  // absent without an ALGDATA section
   std::vector<Event> events;
+  std::vector<EventArg> args;  // of all events, in file order
+  std::vector<ArgGroup> groups;
+
+  std::span<const EventArg> ArgsOf(const Event& event) const {
+    return std::span<const EventArg>(args).subspan(event.firstArg, event.argCount);
+  }
+  const ArgGroup& GroupOf(const EventArg& arg) const { return groups[arg.group]; }
 
   // Reads the whole event file from reader, which stays open. Returns the
   // message of the first error ("line N: ..."), leaving file empty, or nothing
   // once file is filled.
   static std::optional<std::string> Parse(Reader& reader, EventFile& file);
+
+ private:
+  std::vector<char> bytes_;  // the file as read; a move keeps its address
 };
 
 }  // namespace tessel

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <span>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace {
 // A record holding something in every field, so a test sees whether Parse clears it.
 EventFile JunkFilled() {
   EventFile file;
-  file.imports = {"Junk"};
-  file.algData = "junk";
-  file.events.push_back({'9', "Junk", {}, EventStyle::FeedbackEvent});
+  file.imports = {{"Junk", 1}};
+  file.algData = {{"junk", 1}};
+  file.groups = {{ArgMode::Readonly, "Junk", "Junk"}};
+  file.args = {{"junk", 0, 1}};
+  file.events = {{"Junk", '9', EventStyle::FeedbackEvent, 1, 0, 1}};
   return file;
 }
 
@@ -37,27 +40,25 @@ std::string ErrorOf(std::string text) {
   return ParseText(std::move(text)).error.value_or("<parsed without error>");
 }
 
-std::string Show(const SharedText& text) {
-  return text ? *text : "<null>";
-}
-
 // One line per part of the record: imports, ALGDATA text, then one per event.
 std::string Describe(const EventFile& file) {
   std::vector<std::string> lines;
   if (!file.imports.empty()) {
     std::string line = "IMPORT";
-    for (const std::string& name : file.imports) line += " " + name;
+    for (const EventFile::Import& import : file.imports) line += " " + std::string(import.name);
     lines.push_back(line);
   }
-  if (file.algData) lines.push_back("ALGDATA<" + *file.algData + ">");
+  if (file.algData) lines.push_back("ALGDATA<" + std::string(file.algData->text) + ">");
   for (const EventFile::Event& event : file.events) {
-    std::string line =
-        std::string(StyleName(event.style)) + "[" + event.priority + "] " + event.name + "(";
-    for (std::size_t i = 0; i < event.args.size(); ++i) {
-      const EventFile::EventArg& arg = event.args[i];
+    std::string line = std::string(StyleName(event.style)) + "[" + event.priority + "] " +
+                       std::string(event.name) + "(";
+    std::span<const EventFile::EventArg> args = file.ArgsOf(event);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const EventFile::ArgGroup& group = file.GroupOf(args[i]);
       if (i > 0) line += "; ";
-      if (arg.mode == ArgMode::Readonly) line += "READONLY ";
-      line += arg.name + ": " + Show(arg.type) + " [" + Show(arg.printProc) + "]";
+      if (group.mode == ArgMode::Readonly) line += "READONLY ";
+      line += std::string(args[i].name) + ": " + std::string(group.type) + " [" +
+              std::string(group.printProc) + "]";
     }
     lines.push_back(line + ")");
   }
@@ -106,10 +107,9 @@ TEST(EventFileParse, CompleteExampleGivesExactModel) {
             "FeedbackEvent[1] Pick(x: REAL []; y: REAL [])");
   ASSERT_EQ(outcome.file.events.size(), 4u);
   for (std::size_t e : {0u, 3u}) {
-    const std::vector<EventFile::EventArg>& args = outcome.file.events[e].args;
+    std::span<const EventFile::EventArg> args = outcome.file.ArgsOf(outcome.file.events[e]);
     ASSERT_EQ(args.size(), 2u);
-    EXPECT_EQ(args[0].type, args[1].type);
-    EXPECT_EQ(args[0].printProc, args[1].printProc);
+    EXPECT_EQ(args[0].group, args[1].group);
   }
 }
 
@@ -269,35 +269,74 @@ TEST(EventFileParse, AlgDataCapture) {
   }
 }
 
-TEST(EventFileParse, GroupsShareTypeAndPrintProcObjects) {
+// The group index of each argument, in order, joined by " ".
+std::string GroupIndexes(const EventFile& file) {
+  std::string text;
+  for (const EventFile::EventArg& arg : file.args) {
+    text += (text.empty() ? "" : " ") + std::to_string(arg.group);
+  }
+  return text;
+}
+
+TEST(EventFileParse, EachDeclarationGroupIsOneGroup) {
   Outcome outcome = ParseText(
       "OUTPUT Foo(a, b: INTEGER; c: INTEGER; d: CARDINAL; e: TEXT; f: Text.T;"
-      " g, h: Point [Point.Fmt]; i, j: Point [ ]);");
+      " g, h: Point [Point.Fmt]; i, j: Point [ ]);\n"
+      "UPDATE Bar(READONLY k, l: INTEGER; m: INTEGER);");
   ASSERT_EQ(outcome.error, std::nullopt);
-  ASSERT_EQ(outcome.file.events.size(), 1u);
-  const std::vector<EventFile::EventArg>& args = outcome.file.events[0].args;
-  ASSERT_EQ(args.size(), 10u);
-  const auto& [a, b, c, d, e, f, g, h, i, j] = std::tie(
-      args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8], args[9]);
-  EXPECT_EQ(a.type, b.type);
-  EXPECT_EQ(a.printProc, b.printProc);
-  EXPECT_NE(a.type, c.type);
-  EXPECT_EQ(*a.type, *c.type);
-  EXPECT_EQ(a.printProc, c.printProc);
-  EXPECT_EQ(a.printProc, d.printProc);
-  EXPECT_EQ(e.printProc, f.printProc);
-  EXPECT_EQ(g.type, h.type);
-  EXPECT_EQ(g.printProc, h.printProc);
-  EXPECT_EQ(*g.printProc, "Point.Fmt");
-  EXPECT_EQ(i.type, j.type);
-  EXPECT_EQ(i.printProc, j.printProc);
-  ASSERT_NE(i.printProc, nullptr);
-  EXPECT_EQ(*i.printProc, "");
+  const EventFile& file = outcome.file;
+  // Equal spellings (c after a, b; the two Point groups; m after k, l) do not join groups.
+  EXPECT_EQ(GroupIndexes(file), "0 0 1 2 3 4 5 5 6 6 7 7 8");
+  ASSERT_EQ(file.groups.size(), 9u);
+  EXPECT_EQ(file.groups[5].printProc, "Point.Fmt");
+  EXPECT_EQ(file.groups[6].printProc, "");
+  EXPECT_EQ(file.groups[7].mode, ArgMode::Readonly);
+  EXPECT_EQ(file.groups[8].mode, ArgMode::Value);
+  ASSERT_EQ(file.events.size(), 2u);
+  EXPECT_EQ(file.ArgsOf(file.events[1]).front().name, "k");
+}
 
-  // The default print procedures are the same objects in every parse.
-  Outcome again = ParseText("OUTPUT Bar(x: CARDINAL);");
-  ASSERT_EQ(again.error, std::nullopt);
-  EXPECT_EQ(again.file.events.at(0).args.at(0).printProc, a.printProc);
+TEST(EventFileParse, TextsAreViewsIntoTheRecordOrLiterals) {
+  Outcome outcome = ParseText(
+      "IMPORT Rect;\nALGDATA\n  n: INTEGER;\n\nOUTPUT [3] Swap(i: Point [Point.Fmt]; "
+      "j: INTEGER);\n");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  // A moved record keeps its views: the bytes they point into move with it.
+  EventFile moved = std::move(outcome.file);
+  outcome.file = JunkFilled();
+  ASSERT_EQ(moved.events.size(), 1u);
+  EXPECT_EQ(Describe(moved),
+            "IMPORT Rect\nALGDATA<  n: INTEGER;\n\n>\n"
+            "OutputEvent[3] Swap(i: Point [Point.Fmt]; j: INTEGER [Fmt.Int])");
+  // Each text lies in the file where it was written: the ALGDATA text after
+  // the import, the event name after the ALGDATA text, and so on.
+  const std::string_view texts[] = {
+      moved.imports[0].name, moved.algData->text,       moved.events[0].name, moved.args[0].name,
+      moved.groups[0].type,  moved.groups[0].printProc, moved.args[1].name,   moved.groups[1].type};
+  for (std::size_t i = 1; i < std::size(texts); ++i) {
+    EXPECT_LT(texts[i - 1].data() + texts[i - 1].size(), texts[i].data()) << texts[i];
+    EXPECT_LT(texts[i].data() - texts[0].data(), 100) << texts[i];
+  }
+}
+
+TEST(EventFileParse, NamesKnowTheirLines) {
+  Outcome outcome = ParseText(
+      "IMPORT A,\n B;\n(* two\nlines *) ALGDATA\nx\n\nOUTPUT\n[2]\nE(\nREADONLY a,\n "
+      "b\n:\nT\n[\n]);"
+      "\nUPDATE F;");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  const EventFile& file = outcome.file;
+  ASSERT_EQ(file.imports.size(), 2u);
+  EXPECT_EQ(file.imports[0].line, 1);
+  EXPECT_EQ(file.imports[1].line, 2);
+  ASSERT_TRUE(file.algData);
+  EXPECT_EQ(file.algData->line, 4);
+  ASSERT_EQ(file.events.size(), 2u);
+  EXPECT_EQ(file.events[0].line, 9);
+  EXPECT_EQ(file.events[1].line, 16);
+  ASSERT_EQ(file.args.size(), 2u);
+  EXPECT_EQ(file.args[0].line, 10);
+  EXPECT_EQ(file.args[1].line, 11);
 }
 
 TEST(EventFileParse, NulByte) {

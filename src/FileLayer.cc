@@ -20,24 +20,28 @@ IoStatus Reader::Refill() {
   return IoStatus::Ok;
 }
 
-IoStatus Reader::ReadAll(std::size_t limit, std::string& text) {
+template <typename Bytes>
+IoStatus Reader::ReadAll(std::size_t limit, Bytes& bytes) {
   std::size_t buffered = std::min<std::size_t>(end_ - next_, limit);
-  text.append(next_, buffered);
+  bytes.insert(bytes.end(), next_, next_ + buffered);
   next_ += buffered;
   limit -= buffered;
   while (limit > 0) {
-    std::size_t old_size = text.size();
+    std::size_t old_size = bytes.size();
     std::size_t chunk = std::min(limit, kBufferSize);
-    text.resize(old_size + chunk);
+    bytes.resize(old_size + chunk);
     std::size_t got = 0;
-    IoStatus status = Fill(text.data() + old_size, chunk, got);
-    text.resize(old_size + (status == IoStatus::Ok ? got : 0));
+    IoStatus status = Fill(bytes.data() + old_size, chunk, got);
+    bytes.resize(old_size + (status == IoStatus::Ok ? got : 0));
     if (status == IoStatus::End || (status == IoStatus::Ok && got == 0)) break;
     if (status != IoStatus::Ok) return status;
     limit -= got;
   }
   return IoStatus::Ok;
 }
+
+template IoStatus Reader::ReadAll(std::size_t, std::string&);
+template IoStatus Reader::ReadAll(std::size_t, std::vector<char>&);
 
 namespace {
 

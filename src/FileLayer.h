@@ -32,9 +32,11 @@ class Reader {
     return IoStatus::Ok;
   }
 
-  // Appends the rest of the input, at most limit characters, to text. Ok when
-  // the end of input or the limit was reached.
-  IoStatus ReadAll(std::size_t limit, std::string& text);
+  // Appends the rest of the input, at most limit characters, to bytes: a
+  // std::string or a std::vector<char>. Ok when the end of input or the limit
+  // was reached; after a failure, bytes holds what was read before it.
+  template <typename Bytes>
+  IoStatus ReadAll(std::size_t limit, Bytes& bytes);
 
   virtual IoStatus Close() = 0;
 

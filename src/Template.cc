@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,51 +16,41 @@
 namespace tessel::Template {
 namespace {
 
-// Like string_view::find, but without a library call for the short texts that
-// names and markers are; long runs of template text still get the fast search.
-std::size_t Find(std::string_view text, char c, std::size_t from) {
-  if (text.size() - std::min(from, text.size()) > 32) return text.find(c, from);
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] == c) return i;
-  }
-  return std::string_view::npos;
-}
-
 // Ends an expansion from any depth; Generate turns it into its result.
 struct Stop {
   Result result;
 };
 
-// The generated-text writer. It buffers output in pieces of at most 1024
+// The generated-text writer. It buffers output in pieces of at most kMaxWrite
 // characters, and turns lines that begin with "$" into a set of interface
-// names, written as wrapped IMPORT statements when a "!" arrives.
+// names, written as wrapped IMPORT statements when a "!" arrives. Runs of text
+// are copied whole: only a "$" at the start of a line (while copying) or a
+// character that a name drops or ends on (while collecting) needs a look.
 class Output {
  public:
-  explicit Output(Writer& out) : out_(out) {}
+  explicit Output(Writer& out)
+      : out_(out), buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {}
 
   void PutChar(char c) {
-    if (collecting_) return Collect(c);
+    if (collecting_) {
+      Collect(std::string_view(&c, 1));
+      return;
+    }
     if (atLineStart_ && c == '$') return StartCollecting();
-    if (count_ == kBufferSize) Flush();
+    if (count_ == kMaxWrite) Flush();
     buffer_[count_++] = c;
     atLineStart_ = c == '\n';
   }
 
-  // The same as PutChar for each character, but copies whole runs up to the next
-  // "$" that stands at the start of a line, the only place a collection starts.
+  // The same as PutChar for each character of text.
   void PutText(std::string_view text) {
     while (!text.empty()) {
       if (collecting_) {
-        Collect(text.front());
-        text.remove_prefix(1);
+        text.remove_prefix(Collect(text));
         continue;
       }
       std::size_t start = CollectionStart(text);
-      std::string_view run = text.substr(0, start);
-      if (!run.empty()) {
-        Append(run);
-        atLineStart_ = run.back() == '\n';
-      }
+      Copy(text.substr(0, start));
       if (start == std::string_view::npos) return;
       StartCollecting();
       text.remove_prefix(start + 1);
@@ -70,32 +62,48 @@ class Output {
   void PutWord(std::string_view word) {
     assert(word.find('\n') == std::string_view::npos);
     if (word.empty()) return;
-    if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kBufferSize - count_) {
+    if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kMaxWrite - count_) {
       return PutText(word);
     }
-    std::memcpy(buffer_ + count_, word.data(), word.size());
+    std::memcpy(&buffer_[count_], word.data(), word.size());
     count_ += word.size();
     atLineStart_ = false;
   }
 
-  // Writes out what the buffer holds, whatever the mode.
+  // The end of the template, or a bad template: names collected but not yet
+  // emitted are lost, and the characters of a name not yet ended by a line
+  // feed are written as text, as they stand.
+  void Finish() {
+    if (collecting_) Append(name_);
+    Flush();
+  }
+
+  // Writes out what the buffer holds. A collection starts with an empty
+  // buffer, so the names of a template whose name is too long leave nothing
+  // to write.
   void Flush() {
     if (count_ == 0) return;
-    IoStatus status = out_.Write(std::string_view(buffer_, count_));
+    IoStatus status = out_.Write(std::string_view(buffer_.get(), count_));
     count_ = 0;
     if (status == IoStatus::Interrupted) throw Stop{Result::WriteInterrupted};
     if (status != IoStatus::Ok) throw Stop{Result::WriteFailed};
   }
 
  private:
-  static constexpr std::size_t kBufferSize = 1024;
   static constexpr std::size_t kImportWidth = 64;
+
+  // Generated text into the buffer, in copying mode.
+  void Copy(std::string_view run) {
+    if (run.empty()) return;
+    Append(run);
+    atLineStart_ = run.back() == '\n';
+  }
 
   void Append(std::string_view run) {
     while (!run.empty()) {
-      if (count_ == kBufferSize) Flush();
-      std::size_t n = std::min(kBufferSize - count_, run.size());
-      std::memcpy(buffer_ + count_, run.data(), n);
+      if (count_ == kMaxWrite) Flush();
+      std::size_t n = std::min(kMaxWrite - count_, run.size());
+      std::memcpy(&buffer_[count_], run.data(), n);
       count_ += n;
       run.remove_prefix(n);
     }
@@ -103,8 +111,7 @@ class Output {
 
   // The first "$" of text that would start a collection.
   std::size_t CollectionStart(std::string_view text) const {
-    for (std::size_t d = Find(text, '$', 0); d != std::string_view::npos;
-         d = Find(text, '$', d + 1)) {
+    for (std::size_t d = text.find('$'); d != std::string_view::npos; d = text.find('$', d + 1)) {
       if (d == 0 ? atLineStart_ : text[d - 1] == '\n') return d;
     }
     return std::string_view::npos;
@@ -115,25 +122,30 @@ class Output {
     collecting_ = true;
   }
 
-  void Collect(char c) {
-    switch (c) {
+  // Takes the characters of text up to and including the first one that ends
+  // or leaves out of a name; returns how many it took.
+  std::size_t Collect(std::string_view text) {
+    std::size_t special = text.find_first_of(kNotInNames);
+    std::string_view part = text.substr(0, special);
+    if (part.size() > kMaxImportName - name_.size()) throw Stop{Result::ImportNameTooLong};
+    name_ += part;
+    if (special == std::string_view::npos) return text.size();
+    switch (text[special]) {
       case '\n':
-        if (count_ > 0) AddName(std::string(buffer_, count_));
-        count_ = 0;
-        return;
-      case '$':
-      case '\r':
-      case ' ': return;
-      case '!': return EmitImports();
-      default:
-        if (count_ == kBufferSize) throw Stop{Result::ImportNameTooLong};
-        buffer_[count_++] = c;
+        if (!name_.empty()) AddName();
+        break;
+      case '!': EmitImports(); break;
+      default: break;  // "$", CR and the blank are dropped
     }
+    return special + 1;
   }
 
-  void AddName(std::string name) {
-    auto [it, added] = names_.insert(std::move(name));
+  static constexpr std::string_view kNotInNames = "\n!$\r ";
+
+  void AddName() {
+    auto [it, added] = names_.insert(name_);
     if (added) order_.push_back(&*it);
+    name_.clear();
   }
 
   // Names join a statement while the column before their ", " plus their
@@ -143,8 +155,8 @@ class Output {
     std::vector<const std::string*> order = std::move(order_);
     names_.clear();
     order_.clear();
+    name_.clear();
     collecting_ = false;
-    count_ = 0;
     bool lineOpen = false;
     std::size_t column = 0;
     for (const std::string* name : order) {
@@ -168,13 +180,14 @@ class Output {
   }
 
   Writer& out_;
+  std::unique_ptr<char[]> buffer_;  // kMaxWrite characters, count_ of them in use
   std::size_t count_ = 0;
   bool collecting_ = false;
   bool atLineStart_ = false;
+  std::string name_;  // the name being collected
   // The import set, in the order the names first arrived.
   std::unordered_set<std::string> names_;
   std::vector<const std::string*> order_;
-  char buffer_[kBufferSize];
 };
 
 enum class Kind {
@@ -275,10 +288,10 @@ std::string_view ModeText(tessel::ArgMode mode) {
   return mode == tessel::ArgMode::Readonly ? "READONLY " : "";
 }
 
-// Consecutive arguments belong to one group when they share the reader's
-// text objects; equal spellings in separate groups do not count.
+// Consecutive arguments belong to one group when the reader put them in one;
+// equal spellings in separate groups do not count.
 bool SameGroup(const EventArg& a, const EventArg& b) {
-  return a.mode == b.mode && a.type == b.type && a.printProc == b.printProc;
+  return a.group == b.group;
 }
 
 class Expander {
@@ -301,13 +314,13 @@ class Expander {
       }
       Execute(d->kind, d->end);
     }
-    out_.Flush();
+    out_.Finish();
   }
 
-  // The text generated before a template fault.
-  void FlushAfterFault() {
+  // The text generated before a bad template.
+  void FinishAfterFault() {
     try {
-      out_.Flush();
+      out_.Finish();
     } catch (const Stop&) {
       // The fault is what the run reports.
     }
@@ -380,14 +393,15 @@ class Expander {
 
   void StartArgLoop(std::size_t q) {
     if (argLoopOpen_) BadTemplate();  // a third level of nesting
-    if (event_->args.empty()) {
+    std::span<const EventArg> args = file_.ArgsOf(*event_);
+    if (args.empty()) {
       pos_ = SkipLoop(q);
       return;
     }
     argLoopOpen_ = true;
     argBodyStart_ = q;
-    arg_ = event_->args.data();
-    argEnd_ = arg_ + event_->args.size();
+    arg_ = args.data();
+    argEnd_ = arg_ + args.size();
   }
 
   void EndPass() {
@@ -424,6 +438,8 @@ class Expander {
     return *arg_;
   }
 
+  std::span<const EventArg> CurrentArgs() const { return file_.ArgsOf(CurrentEvent()); }
+
   void Substitute(Kind kind) {
     switch (kind) {
       case Kind::AlgName: return out_.PutText(algName_);
@@ -431,21 +447,21 @@ class Expander {
       case Kind::Imports: return GenImports();
       case Kind::Event: return out_.PutWord(CurrentEvent().name);
       case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
-      case Kind::ArgStr: return GenArgs(CurrentEvent().args);
-      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentEvent().args);
-      case Kind::SemiArgStr: return GenFramedArgs(CurrentEvent().args, "; ", "");
-      case Kind::ArgStrSemi: return GenFramedArgs(CurrentEvent().args, "", "; ");
-      case Kind::ArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, ", ");
-      case Kind::CommaArgTypes: return GenEach(CurrentEvent().args, ", ", TypeOf, ", ");
-      case Kind::SpacedArgTypes: return GenEach(CurrentEvent().args, "", TypeOf, " ");
-      case Kind::ArgNames: return GenEach(CurrentEvent().args, "", NameOf, ", ");
-      case Kind::CommaArgNames: return GenEach(CurrentEvent().args, ", ", NameOf, ", ");
+      case Kind::ArgStr: return GenArgs(CurrentArgs());
+      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
+      case Kind::SemiArgStr: return GenFramedArgs(CurrentArgs(), "; ", "");
+      case Kind::ArgStrSemi: return GenFramedArgs(CurrentArgs(), "", "; ");
+      case Kind::ArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, ", ");
+      case Kind::CommaArgTypes: return GenEach(CurrentArgs(), ", ", &Expander::TypeOf, ", ");
+      case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
+      case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
+      case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
       case Kind::ArgName: return out_.PutWord(CurrentArg().name);
-      case Kind::ArgType: return out_.PutWord(*CurrentArg().type);
-      case Kind::ArgFmt: return out_.PutWord(*CurrentArg().printProc);
+      case Kind::ArgType: return out_.PutWord(TypeOf(CurrentArg()));
+      case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
-      case Kind::AlgData: return out_.PutText(file_.algData.value_or(""));
-      case Kind::ArgMode: return out_.PutWord(ModeText(CurrentArg().mode));
+      case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
+      case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
       // Loop structure, which Execute has already handled.
       case Kind::OpenOutput:
       case Kind::OpenUpdate:
@@ -457,21 +473,21 @@ class Expander {
   }
 
   void GenImports() {
-    for (const std::string& name : file_.imports) {
+    for (const EventFile::Import& import : file_.imports) {
       out_.PutChar('$');
-      out_.PutWord(name);
+      out_.PutWord(import.name);
       out_.PutChar('\n');
     }
     out_.PutChar('!');
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  void GenArgs(const std::vector<EventArg>& args) {
+  void GenArgs(std::span<const EventArg> args) {
     out_.PutChar(' ');
     bool continuing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
-      if (!continuing) out_.PutWord(ModeText(a.mode));
+      if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
       out_.PutWord(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
@@ -479,19 +495,19 @@ class Expander {
         out_.PutWord(", ");
       } else {
         out_.PutWord(": ");
-        out_.PutWord(*a.type);
+        out_.PutWord(TypeOf(a));
         if (hasNext) out_.PutWord("; ");
       }
     }
   }
 
-  void GenNonNullArgs(const std::vector<EventArg>& args) {
+  void GenNonNullArgs(std::span<const EventArg> args) {
     if (args.empty()) return out_.PutWord("dummy : INTEGER");
     GenArgs(args);
   }
 
   // The argument string between before and after; nothing without arguments.
-  void GenFramedArgs(const std::vector<EventArg>& args, std::string_view before,
+  void GenFramedArgs(std::span<const EventArg> args, std::string_view before,
                      std::string_view after) {
     if (args.empty()) return;
     out_.PutWord(before);
@@ -499,17 +515,18 @@ class Expander {
     out_.PutWord(after);
   }
 
-  static std::string_view TypeOf(const EventArg& a) { return *a.type; }
-  static std::string_view NameOf(const EventArg& a) { return a.name; }
+  std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
+  std::string_view NameOf(const EventArg& a) const { return a.name; }
 
   // One text per argument, joined by separator; nothing without arguments.
-  void GenEach(const std::vector<EventArg>& args, std::string_view before,
-               std::string_view (*text)(const EventArg&), std::string_view separator) {
+  void GenEach(std::span<const EventArg> args, std::string_view before,
+               std::string_view (Expander::*text)(const EventArg&) const,
+               std::string_view separator) {
     if (args.empty()) return;
     out_.PutWord(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (i > 0) out_.PutWord(separator);
-      out_.PutWord(text(args[i]));
+      out_.PutWord((this->*text)(args[i]));
     }
   }
 
@@ -539,7 +556,8 @@ Result Generate(const EventFile& file, std::string_view algName,
   try {
     expander.Run();
   } catch (const Stop& stop) {
-    if (stop.result == Result::BadTemplate) expander.FlushAfterFault();
+    // A name that grew too long is dropped, with nothing before it left to write.
+    if (stop.result == Result::BadTemplate) expander.FinishAfterFault();
     return stop.result;
   }
   return Result::Done;

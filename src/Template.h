@@ -1,6 +1,7 @@
 // Expands a template over the event model of one file into generated text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,12 +12,19 @@ class Writer;
 
 namespace Template {
 
+// The longest interface name that a "$" line may give.
+inline constexpr std::size_t kMaxImportName = 1024;
+
+// The most that one write to the output holds: enough that the system calls
+// cost little next to the expansion.
+inline constexpr std::size_t kMaxWrite = 64 * 1024;
+
 // How an expansion ended. The two template faults end the run; so do the
 // output's failures, which the caller reports with the file's name.
 enum class Result {
   Done,
   BadTemplate,        // a loop or placeholder used where it cannot be
-  ImportNameTooLong,  // a "$" name of more than 1024 characters
+  ImportNameTooLong,  // a "$" name of more than kMaxImportName characters
   WriteFailed,
   WriteInterrupted,
 };

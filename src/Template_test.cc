@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -24,7 +25,6 @@ namespace {
 
 using Template::Result;
 using Event = EventFile::Event;
-using EventArg = EventFile::EventArg;
 
 // Keeps every piece it is handed; once a write would reach byte faultAt it
 // reports faultStatus instead and keeps nothing of that write.
@@ -64,7 +64,7 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
                  std::string_view algName = "Sort") {
   RecordingWriter out;
   Result result = Template::Generate(file, algName, viewName, templateText, out);
-  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), 1024u);
+  for (const std::string& piece : out.pieces) EXPECT_LE(piece.size(), Template::kMaxWrite);
   return {result, out.Text(), out.pieces};
 }
 
@@ -73,10 +73,6 @@ EventFile Parsed(std::string_view evt) {
   std::optional<std::string> message = EventFile::Parse(*ReaderOf(std::string(evt)), file);
   EXPECT_FALSE(message) << message.value_or("");
   return file;
-}
-
-SharedText TextObject(const char* text) {
-  return std::make_shared<const std::string>(text);
 }
 
 // Three events: A with two arguments in one group, B without, C with one.
@@ -174,38 +170,33 @@ TEST(TemplateArgStr, GroupsDeclaredApartStayApart) {
   EXPECT_EQ(expansion.text, " lo: INTEGER; hi: INTEGER\n");
 }
 
-TEST(TemplateArgStr, NeighboursMergeOnlyWhenTheyShareModeAndTextObjects) {
-  SharedText integer = TextObject("INTEGER");
-  SharedText otherInteger = TextObject("INTEGER");
-  SharedText fmtInt = TextObject("Fmt.Int");
-  constexpr ArgMode kValue = ArgMode::Value;
-  constexpr ArgMode kReadonly = ArgMode::Readonly;
+TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
+  // Groups 0 and 1 are spelled alike; group 2 differs from them in its mode only.
+  const std::vector<EventFile::ArgGroup> groups = {{ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Value, "INTEGER", "Fmt.Int"},
+                                                   {ArgMode::Readonly, "INTEGER", "Fmt.Int"}};
   struct Case {
     std::string_view name;
-    std::vector<EventArg> args;
+    std::vector<std::uint32_t> groupOfArg;  // of the arguments a, b, c, ... in turn
     std::string_view expected;
   };
   const Case cases[] = {
-      {"equal type texts in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", otherInteger, fmtInt}},
-       " a: INTEGER; b: INTEGER"},
-      {"equal print procedures in distinct objects",
-       {{kValue, "a", integer, fmtInt}, {kValue, "b", integer, TextObject("Fmt.Int")}},
-       " a: INTEGER; b: INTEGER"},
-      {"different modes",
-       {{kValue, "a", integer, fmtInt}, {kReadonly, "b", integer, fmtInt}},
-       " a: INTEGER; READONLY b: INTEGER"},
-      {"shared objects",
-       {{kReadonly, "a", integer, fmtInt},
-        {kReadonly, "b", integer, fmtInt},
-        {kValue, "c", otherInteger, fmtInt},
-        {kValue, "d", otherInteger, fmtInt}},
-       " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"one group", {0, 0}, " a, b: INTEGER"},
+      {"equal spellings in two groups", {0, 1}, " a: INTEGER; b: INTEGER"},
+      {"different modes", {0, 2}, " a: INTEGER; READONLY b: INTEGER"},
+      {"groups in turn", {2, 2, 1, 1}, " READONLY a, b: INTEGER; c, d: INTEGER"},
+      {"a group met again after another", {0, 1, 0}, " a: INTEGER; b: INTEGER; c: INTEGER"},
   };
+  static constexpr std::string_view kNames[] = {"a", "b", "c", "d"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventFile file;
-    file.events.push_back(Event{'1', "E", c.args, EventStyle::OutputEvent});
+    file.groups = groups;
+    for (std::size_t i = 0; i < c.groupOfArg.size(); ++i) {
+      file.args.push_back({kNames[i], c.groupOfArg[i], 1});
+    }
+    auto count = static_cast<std::uint32_t>(file.args.size());
+    file.events.push_back(Event{"E", '1', EventStyle::OutputEvent, 1, 0, count});
     Expansion expansion = Expand(file, "#{\n#(_ARGSTR_)\n#}\n");
     EXPECT_EQ(expansion.result, Result::Done);
     EXPECT_EQ(expansion.text, std::string(c.expected) + "\n");
@@ -283,6 +274,8 @@ std::vector<BadCase> BadTemplates() {
       {"'#{' in an argument loop", "#{\n#{\n#(_ARGNAME_)\n#{\n#}\n#}\n#}\n", "x\n"},
       {"'#}' with no loop", "before\n#}\n", "before\n"},
       {"'#}' after the loop closed", "#{\n#}\n#}\n", ""},
+      // The unfinished name is written as text, as at the end of a template.
+      {"a fault while a name is collected", "x\n$Fmt\n$Re ct#(_EVENT_)", "x\nRect"},
   };
   for (std::string_view placeholder :
        {"#(_EVENT_)", "#(_EVENTSTYLE_)", "#(_EVENTPRIO_)", "#(_ARGSTR_)", "#(_NONULL_ARGSTR_)",
@@ -400,28 +393,29 @@ TEST(TemplateImportWrapping, NameLengthLimit) {
   EXPECT_EQ(tooLong.text, "pre\n");
 }
 
-TEST(TemplateOutputPieces, SeveralKilobytesInFullPieces) {
+TEST(TemplateOutputPieces, FullPiecesUntilTheLast) {
+  const std::string dots(Template::kMaxWrite + 5000, '.');
   std::string events;
-  std::string expected = std::string(5000, '.') + "\n";
-  for (int i = 0; i < 200; ++i) {
+  std::string expected = dots + "\n";
+  for (int i = 0; i < 20000; ++i) {
     std::string name = "Ev" + std::to_string(i);
     events += "OUTPUT " + name + "(a, b: INTEGER);\n";
     expected += name + " a, b: INTEGER;\n";
   }
-  Expansion expansion =
-      Expand(Parsed(events), std::string(5000, '.') + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
+  Expansion expansion = Expand(Parsed(events), dots + "\n#{\n#(_EVENT_)#(_ARGSTR_);\n#}\n");
   EXPECT_EQ(expansion.result, Result::Done);
   EXPECT_EQ(expansion.text, expected);
-  ASSERT_FALSE(expansion.pieces.empty());
+  ASSERT_GT(expansion.pieces.size(), 3u);
   for (std::size_t i = 0; i + 1 < expansion.pieces.size(); ++i) {
-    EXPECT_EQ(expansion.pieces[i].size(), 1024u) << "piece " << i;
+    EXPECT_EQ(expansion.pieces[i].size(), Template::kMaxWrite) << "piece " << i;
   }
 }
 
 TEST(TemplateOutputPieces, CollectionWritesOutTheBufferFirst) {
-  Expansion expansion = Expand(EventFile{}, std::string(1500, 'a') + "\n$Fmt\n!");
-  std::vector<std::string> expected = {std::string(1024, 'a'), std::string(476, 'a') + "\n",
-                                       "<*NOWARN*> IMPORT Fmt;"};
+  Expansion expansion =
+      Expand(EventFile{}, std::string(Template::kMaxWrite + 476, 'a') + "\n$Fmt\n!");
+  std::vector<std::string> expected = {std::string(Template::kMaxWrite, 'a'),
+                                       std::string(476, 'a') + "\n", "<*NOWARN*> IMPORT Fmt;"};
   EXPECT_EQ(expansion.pieces, expected);
 }
 
@@ -434,11 +428,13 @@ TEST(TemplateWriteFaults, ReportedAsTheirResult) {
     Result result;
     std::string written;
   };
+  constexpr std::size_t kFull = Template::kMaxWrite;
+  const std::string text(2 * kFull + 952, 'a');
   const Case cases[] = {
-      {"failure with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Failed,
-       Result::WriteFailed, std::string(1024, 'a')},
-      {"interruption with a full buffer", std::string(3000, 'a'), 1500, IoStatus::Interrupted,
-       Result::WriteInterrupted, std::string(1024, 'a')},
+      {"failure with a full buffer", text, kFull + 476, IoStatus::Failed, Result::WriteFailed,
+       std::string(kFull, 'a')},
+      {"interruption with a full buffer", text, kFull + 476, IoStatus::Interrupted,
+       Result::WriteInterrupted, std::string(kFull, 'a')},
       {"failure as a collection starts", "abc\n$Fmt\n!", 0, IoStatus::Failed, Result::WriteFailed,
        ""},
       {"interruption at the final flush", "abc\n$Fmt\n!", 4, IoStatus::Interrupted,

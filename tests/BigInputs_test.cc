@@ -37,10 +37,10 @@ std::string Repeat(std::string_view unit, std::size_t times) {
 std::string Summary(const std::optional<std::string>& error, const EventFile& file) {
   if (error) return *error;
   std::string summary = std::to_string(file.events.size()) + " events";
-  if (file.algData) summary += ", ALGDATA of " + std::to_string(file.algData->size());
+  if (file.algData) summary += ", ALGDATA of " + std::to_string(file.algData->text.size());
   if (!file.events.empty()) {
     const EventFile::Event& last = file.events.back();
-    summary += ", last " + std::string(StyleName(last.style)) + " " + last.name;
+    summary += ", last " + std::string(StyleName(last.style)) + " " + std::string(last.name);
   }
   return summary;
 }
@@ -78,15 +78,16 @@ std::string Identifier(std::size_t length) {
 
 // Every identifier of the file, in order, joined by "|".
 std::string Identifiers(const EventFile& file) {
-  std::vector<std::string> ids = file.imports;
+  std::vector<std::string_view> ids;
+  for (const EventFile::Import& import : file.imports) ids.push_back(import.name);
   for (const EventFile::Event& event : file.events) {
     ids.push_back(event.name);
-    for (const EventFile::EventArg& arg : event.args) {
-      ids.insert(ids.end(), {arg.name, *arg.type, *arg.printProc});
+    for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
+      ids.insert(ids.end(), {arg.name, file.GroupOf(arg).type, file.GroupOf(arg).printProc});
     }
   }
   std::string joined;
-  for (const std::string& id : ids) joined += (joined.empty() ? "" : "|") + id;
+  for (std::string_view id : ids) (joined += joined.empty() ? "" : "|") += id;
   return joined;
 }
 
@@ -146,10 +147,10 @@ class StreamingCheck final : public Writer {
     EXPECT_EQ(firstMismatch_, std::nullopt);
     EXPECT_EQ(bytes_, expected_.size());
     ExpectPiecesFit();
-    EXPECT_GE(pieces_, expected_.size() / 1024);
+    EXPECT_GE(pieces_, expected_.size() / Template::kMaxWrite);
   }
 
-  void ExpectPiecesFit() const { EXPECT_LE(largest_, 1024u); }
+  void ExpectPiecesFit() const { EXPECT_LE(largest_, Template::kMaxWrite); }
 
  private:
   std::string_view expected_;
@@ -275,7 +276,8 @@ TEST(BigInputs, MillionLineEventFiles) {
 
   const std::string algData = Repeat("x;\n", kMillion) + "\n";
   EventFile file = Parsed("ALGDATA\n" + algData + "OUTPUT E;");
-  EXPECT_EQ(file.algData, algData);
+  ASSERT_TRUE(file.algData);
+  EXPECT_EQ(file.algData->text, algData);
   EXPECT_EQ(file.events.size(), 1u);
 }
 

@@ -37,16 +37,16 @@
 #include <string_view>
 #include <vector>
 
+#include "DriverRun.h"
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
-#include "DriverRun.h"
+#include "LayoutChecker.h"
+#include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "LayoutChecker.h"
-#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
@@ -245,7 +245,8 @@ TEST(Docs, EventFilesParseOrFailWithTheMessageShown) {
         EventFile file;
         std::string text = Source(doc, b.Attr("of").value_or("")).value_or("");
         ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
-        EXPECT_EQ(file.algData, b.text);
+        ASSERT_TRUE(file.algData);
+        EXPECT_EQ(file.algData->text, b.text);
       }
     }
   }
@@ -593,17 +594,20 @@ TEST(Examples, ImportWhatTheirTypesAndPrintProceduresName) {
     ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
     std::multiset<std::string> printing =
         ImportsOf(GenerateBuiltin("TranscriptView.m3", text, path.stem().string())).names;
+    std::vector<std::string> imports;
+    for (const EventFile::Import& import : file.imports) imports.emplace_back(import.name);
     for (const EventFile::Event& event : file.events) {
-      for (const EventFile::EventArg& arg : event.args) {
-        SCOPED_TRACE(event.name + " " + arg.name);
-        if (std::optional<std::string> in = InterfaceOf(*arg.type)) {
-          EXPECT_THAT(file.imports, testing::Contains(*in));
+      for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
+        const EventFile::ArgGroup& group = file.GroupOf(arg);
+        SCOPED_TRACE(std::string(event.name) + " " + std::string(arg.name));
+        if (std::optional<std::string> in = InterfaceOf(std::string(group.type))) {
+          EXPECT_THAT(imports, testing::Contains(*in));
         }
         if (event.style == EventStyle::FeedbackEvent) continue;  // never printed
-        if (arg.printProc->empty()) {
-          EXPECT_EQ(*arg.type, "TEXT");
+        if (group.printProc.empty()) {
+          EXPECT_EQ(group.type, "TEXT");
         }
-        if (std::optional<std::string> in = InterfaceOf(*arg.printProc)) {
+        if (std::optional<std::string> in = InterfaceOf(std::string(group.printProc))) {
           EXPECT_THAT(printing, testing::Contains(*in));
         }
       }

@@ -535,63 +535,46 @@ std::string Describe(const std::vector<std::string>& imports,
   return text + (algData ? "\nALGDATA<" + *algData + ">" : "\nno ALGDATA");
 }
 
-std::string DescribeEvent(EventStyle style, char priority, const std::string& name) {
-  return "\n" + std::string(StyleName(style)) + " [" + priority + "] " + name + ":";
+std::string DescribeEvent(EventStyle style, char priority, std::string_view name) {
+  return "\n" + std::string(StyleName(style)) + " [" + priority + "] " + std::string(name) + ":";
 }
 
-std::string DescribeArg(ArgMode mode, const std::string& name, const std::string& type, int group,
-                        const std::string& printProc) {
-  return std::string(mode == ArgMode::Readonly ? " READONLY " : " ") + name + ": " + type + "#" +
-         std::to_string(group) + " [" + printProc + "]";
+std::string DescribeArg(ArgMode mode, std::string_view name, std::string_view type,
+                        std::size_t group, std::string_view printProc) {
+  return std::string(mode == ArgMode::Readonly ? " READONLY " : " ") + std::string(name) + ": " +
+         std::string(type) + "#" + std::to_string(group) + " [" + std::string(printProc) + "]";
 }
 
-// Group labels: the model's group numbers, and for a parse the order in which
-// distinct type objects first appear. The two agree exactly when every group
-// shares one type object and no two groups share one.
+// Group labels: the model's group numbers, and for a parse the group indexes.
+// The two agree exactly when the reader makes one group per declaration group,
+// numbered in file order.
 std::string DescribeModel(const Model& model) {
   std::string text = Describe(model.imports, model.algData);
   for (const EventModel& event : model.events) {
     text += DescribeEvent(event.style, event.priority, event.name);
     for (const ArgModel& arg : event.args) {
-      text += DescribeArg(arg.mode, arg.name, arg.type, arg.group, arg.printProc);
+      text += DescribeArg(arg.mode, arg.name, arg.type, static_cast<std::size_t>(arg.group),
+                          arg.printProc);
     }
   }
   return text;
 }
 
 std::string DescribeParsed(const EventFile& file) {
-  std::map<const std::string*, int> groupOfType;
-  std::string text = Describe(file.imports, file.algData);
+  std::vector<std::string> imports;
+  for (const EventFile::Import& import : file.imports) imports.emplace_back(import.name);
+  std::optional<std::string> algData;
+  if (file.algData) algData = std::string(file.algData->text);
+  std::string text = Describe(imports, algData);
   for (const EventFile::Event& event : file.events) {
     text += DescribeEvent(event.style, event.priority, event.name);
-    for (const EventFile::EventArg& arg : event.args) {
-      if (!arg.type || !arg.printProc) return text + " <null text>";
-      auto group = groupOfType.try_emplace(arg.type.get(), static_cast<int>(groupOfType.size()));
-      text += DescribeArg(arg.mode, arg.name, *arg.type, group.first->second, *arg.printProc);
+    for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
+      if (arg.group >= file.groups.size()) return text + " <no such group>";
+      const EventFile::ArgGroup& group = file.GroupOf(arg);
+      text += DescribeArg(group.mode, arg.name, group.type, arg.group, group.printProc);
     }
   }
-  return text;
-}
-
-// The arguments of a group share one print-procedure object; a default one
-// is the table's own object, the same in every group and every parse.
-void ExpectSharedPrintProcs(const EventFile& file, const Model& model,
-                            std::map<std::string, const std::string*>& defaults) {
-  for (std::size_t e = 0; e < model.events.size(); ++e) {
-    const std::vector<ArgModel>& expected = model.events[e].args;
-    const std::vector<EventFile::EventArg>& args = file.events[e].args;
-    for (std::size_t a = 0; a < expected.size(); ++a) {
-      SCOPED_TRACE("event " + std::to_string(e) + ", argument " + std::to_string(a));
-      const std::string* printProc = args[a].printProc.get();
-      if (a > 0 && expected[a].group == expected[a - 1].group) {
-        EXPECT_EQ(printProc, args[a - 1].printProc.get());
-      }
-      if (expected[a].byDefault) {
-        auto known = defaults.try_emplace(expected[a].printProc, printProc).first;
-        EXPECT_EQ(printProc, known->second) << expected[a].printProc;
-      }
-    }
-  }
+  return text + "\n" + std::to_string(file.groups.size()) + " groups";
 }
 
 std::optional<std::string> Parse(const std::string& text, EventFile& file) {
@@ -604,7 +587,7 @@ std::string Trace(unsigned seed, const std::string& text) {
 }
 
 TEST(EventFileProperty, ParsesToTheModelItWasBuiltFrom) {
-  std::map<std::string, const std::string*> defaults;
+  std::set<std::string> defaults;
   for (unsigned seed = 1; seed <= kFiles; ++seed) {
     GeneratedFile generated = Generator(seed).File();
     Rendered rendered = Render(generated.layout);
@@ -612,8 +595,15 @@ TEST(EventFileProperty, ParsesToTheModelItWasBuiltFrom) {
     ASSERT_EQ(FirstUnexpected(generated.layout.tokens), std::nullopt);
     EventFile file;
     ASSERT_EQ(Parse(rendered.text, file), std::nullopt);
-    ASSERT_EQ(DescribeParsed(file), DescribeModel(generated.model));
-    ExpectSharedPrintProcs(file, generated.model, defaults);
+    std::size_t groups = 0;
+    for (const EventModel& event : generated.model.events) {
+      for (const ArgModel& arg : event.args) {
+        groups = static_cast<std::size_t>(arg.group) + 1;
+        if (arg.byDefault) defaults.insert(arg.printProc);
+      }
+    }
+    ASSERT_EQ(DescribeParsed(file),
+              DescribeModel(generated.model) + "\n" + std::to_string(groups) + " groups");
   }
   // Six distinct texts for the eight types: every default was met.
   EXPECT_EQ(defaults.size(), 6u);
