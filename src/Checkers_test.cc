@@ -346,6 +346,7 @@ TEST(ScopesOf, RecordsDeclarationsPerScopeAndTheDesignatorsUsed) {
       "INTERFACE A;\nIMPORT B AS C, D;\nTYPE R = RECORD x, y: D.T END;\n"
       "PROCEDURE P (a: INTEGER; b: C.T);\nEND A.");
   ASSERT_TRUE(unit.has_value());
+  EXPECT_EQ(unit->name, "A");
   EXPECT_THAT(unit->imports, testing::ElementsAre("B", "D"));
   auto describe = [](const m3::Scope& scope) {
     std::string text = std::to_string(scope.parent) + " " + scope.owner + ":";

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "EventFile.h"
 #include "FileLayer.h"
+#include "ModelCheck.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 
@@ -113,6 +114,7 @@ class Driver {
     if (line.help) return fs_.Print(Stream::Out, kUsage);
     if (line.version) return fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
     templateDir_ = line.templateDir;
+    warningsAreErrors_ = line.warningsAreErrors;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
@@ -169,6 +171,7 @@ class Driver {
     CloseInput(*reader, path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
+    CheckFile(file, path, algName, templates);
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       std::string outputName = algName + workList_[i].outputSuffix;
       std::unique_ptr<Writer> writer = OpenOutput(outputName);
@@ -197,6 +200,35 @@ class Driver {
       }
     }
     return templates;
+  }
+
+  // Warnings about the event file, before any of its outputs exists; with
+  // -Werror they end the run.
+  void CheckFile(const EventFile& file, const std::string& path, const std::string& algName,
+                 const std::vector<FetchedTemplate>& templates) {
+    std::vector<UnitTemplate> units;
+    for (std::size_t i = 0; i < workList_.size(); ++i) {
+      if (!templates[i].failure)
+        units.push_back({algName + workList_[i].outputSuffix, templates[i].text});
+    }
+    std::vector<Warning> warnings = CheckModel(file, algName, viewName_, units);
+    for (const Warning& warning : warnings) Warn({path, warning.line}, warning.text);
+    if (!warnings.empty() && warningsAreErrors_) {
+      throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
+    }
+  }
+
+  // Where a warning points: a file, and its line (0 where no line fits).
+  struct Location {
+    std::string_view path;
+    std::int64_t line = 0;
+  };
+
+  // "tessel: file Sort.evt, line 3: warning: ..." on standard error.
+  void Warn(const Location& where, std::string_view text) {
+    std::string lead = "tessel: file " + std::string(where.path);
+    if (where.line > 0) lead += ", line " + std::to_string(where.line);
+    fs_.Print(Stream::Err, lead + ": warning: " + std::string(text) + "\n");
   }
 
   void Generate(const EventFile& file, const std::string& algName, std::string_view text,
@@ -270,6 +302,7 @@ class Driver {
   FileSystem& fs_;
   NamedTexts& builtins_;
   std::optional<std::string> templateDir_;
+  bool warningsAreErrors_ = false;
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
 };

@@ -87,6 +87,7 @@ class Parser {
       Fail("INTERFACE or MODULE");
     }
     std::string name = Name();
+    scopes_.name = name;
     if (!interface_ && Accept("EXPORTS")) NameList();
     Expect(";");
     Imports();

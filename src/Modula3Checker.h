@@ -41,6 +41,7 @@ struct Use {
 };
 
 struct UnitScopes {
+  std::string name;                  // the interface's or module's own
   std::vector<std::string> imports;  // the interfaces of IMPORT, each once per statement
   std::vector<Scope> scopes;
   std::vector<Use> uses;
