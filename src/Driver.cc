@@ -165,8 +165,16 @@ class Driver {
       }
       throw fatal;
     }
-    if (std::optional<std::string> message = EventFile::Parse(*reader, file)) {
-      Die("file " + path + ", " + *message);
+    EventFile::ErrorContext context;
+    if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
+      Fatal fatal{"file " + path + ", " + *message, false, ""};
+      // Most likely the author meant the text after that line for the section.
+      if (context.algDataEnd > 0) {
+        fatal.hint = "the blank line " + std::to_string(context.algDataEnd) +
+                     " ended the ALGDATA section, so what follows it is read as events; if it "
+                     "belongs to the section, remove that blank line";
+      }
+      throw fatal;
     }
     CloseInput(*reader, path);
 

@@ -128,8 +128,8 @@ class Parser {
     return pos_ + ahead < tokens_.size() ? &tokens_[pos_ + ahead] : nullptr;
   }
   static bool IsSymbol(const Token* token, std::string_view text) {
-    return token && token->text == text &&
-           (token->kind == TokenKind::Keyword || token->kind == TokenKind::Operator);
+    return token && (token->kind == TokenKind::Keyword || token->kind == TokenKind::Operator) &&
+           token->text == text;
   }
   bool At(std::string_view text) const { return IsSymbol(Peek(), text); }
   bool AtAnyOf(Words texts) const {

@@ -33,11 +33,15 @@ static_assert(std::is_sorted(kReservedIdentifiers.begin(), kReservedIdentifiers.
 
 constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
 
+// Without the locale: the event-file check splits a unit on every run.
 bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 class Splitter {
@@ -46,6 +50,7 @@ class Splitter {
 
   Tokens Run() {
     Tokens result;
+    result.tokens.reserve(s_.size() / 6);
     while (SkipBlanksAndComments(result)) {
       if (result.error) return result;
       if (!Next(result)) return result;
@@ -65,7 +70,7 @@ class Splitter {
   // False at the end of the text.
   bool SkipBlanksAndComments(Tokens& result) {
     for (;;) {
-      while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) Advance(1);
+      while (p_ < s_.size() && IsBlank(s_[p_])) Advance(1);
       if (At(p_) != '(' || At(p_ + 1) != '*') return p_ < s_.size();
       int startLine = line_;
       Advance(2);
@@ -74,14 +79,16 @@ class Splitter {
           result.error = "line " + std::to_string(startLine) + ": comment not closed";
           return true;
         }
-        if (At(p_) == '(' && At(p_ + 1) == '*') {
+        char c = s_[p_];
+        if (c == '(' && At(p_ + 1) == '*') {
           ++depth;
-          Advance(2);
-        } else if (At(p_) == '*' && At(p_ + 1) == ')') {
+          p_ += 2;
+        } else if (c == '*' && At(p_ + 1) == ')') {
           --depth;
-          Advance(2);
+          p_ += 2;
         } else {
-          Advance(1);
+          line_ += c == '\n';
+          ++p_;
         }
       }
     }
@@ -107,7 +114,7 @@ class Splitter {
     TokenKind kind = TokenKind::Operator;
     std::string text;
     if (IsIdentStart(c)) {
-      while (IsIdentChar(At(p_))) Advance(1);
+      while (p_ < s_.size() && IsIdentChar(s_[p_])) ++p_;  // no line feed in a name
       text = s_.substr(start, p_ - start);
       kind = IsKeyword(text) ? TokenKind::Keyword : TokenKind::Identifier;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -174,6 +181,11 @@ class Splitter {
 }  // namespace
 
 bool IsKeyword(std::string_view word) {
+  // Most names are no keyword, which a lower-case letter shows at once.
+  if (word.size() > 9 ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return false;
+  }
   return std::binary_search(kReserved.begin(), kReserved.end(), word);
 }
 
