@@ -670,6 +670,8 @@ class Checker {
       auto [at, isNew] = seen.try_emplace(f.text, &f);
       if (isNew || (!f.fromRunNames && !at->second->fromRunNames)) continue;
       if (f.origin == Origin::Imported && at->second->origin == Origin::Imported) continue;
+      // An import of the event file has a warning of its own, on its line.
+      if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;
       const FixedName& other = f.fromRunNames ? *at->second : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
                         {Unit(scope.unit), f.text, Where(other)},
