@@ -440,3 +440,25 @@ TEST(CheckLayout, RejectsEachBrokenLayoutWithTheLineOfTheFault) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// A module sees what its interface declares; it implements the procedures.
+TEST(CheckModula3, AModuleMayNotDeclareAgainWhatItsInterfaceDeclares) {
+  constexpr std::string_view kExported =
+      "INTERFACE A; IMPORT B; TYPE T <: B.T; PROCEDURE P (); END A.";
+  EXPECT_EQ(m3::CheckModula3("MODULE A; PROCEDURE P () = BEGIN END P; BEGIN END A.", kExported),
+            std::nullopt);
+  EXPECT_EQ(m3::CheckModula3("MODULE A; VAR x := T.y; BEGIN END A.", kExported), std::nullopt);
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nPROCEDURE T () = BEGIN END T; BEGIN END A.", kExported),
+            "line 2: T is declared in the interface A already");
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR P := 1; BEGIN END A.", kExported),
+            "line 2: P is declared in the interface A already");
+  // The interface's imports are its own.
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR x := B.y; BEGIN END A.", kExported),
+            "line 2: B.y: B is neither imported nor declared");
+}
+
+}  // namespace
+}  // namespace tessel

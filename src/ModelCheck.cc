@@ -186,7 +186,9 @@ enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
 struct FixedName {
   std::string text;
   Origin origin;
-  bool fromRunNames;  // made of the algorithm or view name
+  bool fromRunNames;       // made of the algorithm or view name
+  bool procedure = false;  // a procedure, which a module may implement for its interface
+  bool inherited = false;  // declared by the interface that the module exports
 };
 
 struct LearnedScope {
@@ -228,7 +230,8 @@ class Learner {
   Learner(Learned& learned, std::string_view alg, std::string_view view)
       : learned_(learned), alg_(alg), view_(view) {}
 
-  void Unit(std::size_t unit, const m3::UnitScopes& scopes) {
+  // A module's own scope holds the declarations of its interface too.
+  void Unit(std::size_t unit, const m3::UnitScopes& scopes, const m3::UnitScopes* exported) {
     unit_ = unit;
     NoteUse(Decode(scopes.name), false);
     UnitImports& imports = learned_.imports[unit];
@@ -258,9 +261,11 @@ class Learner {
       learned.style = event;
       learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
       for (const m3::Declaration& d : scope.names) {
-        bool isImport = k == 0 && std::find(scopes.imports.begin(), scopes.imports.end(), d.name) !=
-                                      scopes.imports.end();
-        Declare(learned, d.name, isImport);
+        Declare(learned, d, k == 0 && IsImport(scopes, d), false);
+      }
+      if (k != 0 || !exported) continue;
+      for (const m3::Declaration& d : exported->scopes[0].names) {
+        if (!IsImport(*exported, d)) Declare(learned, d, false, true);
       }
     }
     for (const m3::Use& use : scopes.uses) {
@@ -286,16 +291,20 @@ class Learner {
     return events.size() == 1 ? *events.begin() : -1;
   }
 
-  void Declare(LearnedScope& scope, const std::string& text, bool isImport) {
-    std::vector<Piece> pieces = Decode(text);
+  static bool IsImport(const m3::UnitScopes& scopes, const m3::Declaration& d) {
+    return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
+  }
+
+  void Declare(LearnedScope& scope, const m3::Declaration& d, bool isImport, bool inherited) {
+    std::vector<Piece> pieces = Decode(d.name);
     std::optional<Name> name = Instantiate(pieces, alg_, view_);
     if (!name) return;
     if (!name->hole) {
       bool fromRunNames = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) {
         return p.hole == Hole::Alg || p.hole == Hole::View;
       });
-      scope.fixed.push_back(
-          {name->prefix, isImport ? Origin::Imported : Origin::Declared, fromRunNames});
+      scope.fixed.push_back({name->prefix, isImport ? Origin::Imported : Origin::Declared,
+                             fromRunNames, d.procedure, inherited});
       return;
     }
     if (name->hole == Hole::Import) {
@@ -383,15 +392,26 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
   std::string viewMarker = Marker(Hole::View, 0);
   std::optional<std::string_view> probeView;
   if (view) probeView = viewMarker;
-  Learner learner(learned, alg, view.value_or(""));
+  std::vector<std::optional<m3::UnitScopes>> scanned(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!IsModula3Unit(units[i].outputName)) continue;
     TextWriter out;
-    if (Template::Generate(probe, algMarker, probeView, units[i].text, out) !=
+    if (Template::Generate(probe, algMarker, probeView, units[i].text, out) ==
         Template::Result::Done) {
-      continue;
+      scanned[i] = m3::ScopesOf(out.written);
     }
-    if (std::optional<m3::UnitScopes> scopes = m3::ScopesOf(out.written)) learner.Unit(i, *scopes);
+  }
+  Learner learner(learned, alg, view.value_or(""));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (!scanned[i]) continue;
+    const m3::UnitScopes* exported = nullptr;
+    for (const std::optional<m3::UnitScopes>& other : scanned) {
+      if (!scanned[i]->isInterface && other && other->isInterface &&
+          other->name == scanned[i]->name) {
+        exported = &*other;
+      }
+    }
+    learner.Unit(i, *scanned[i], exported);
   }
   return learned;
 }
@@ -669,6 +689,9 @@ class Checker {
     for (const FixedName& f : fixed) {
       auto [at, isNew] = seen.try_emplace(f.text, &f);
       if (isNew || (!f.fromRunNames && !at->second->fromRunNames)) continue;
+      bool implemented =
+          f.procedure && at->second->procedure && (f.inherited || at->second->inherited);
+      if (implemented) continue;
       if (f.origin == Origin::Imported && at->second->origin == Origin::Imported) continue;
       // An import of the event file has a warning of its own, on its line.
       if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;

@@ -88,6 +88,7 @@ class Parser {
     }
     std::string name = Name();
     scopes_.name = name;
+    scopes_.isInterface = interface_;
     if (!interface_ && Accept("EXPORTS")) NameList();
     Expect(";");
     Imports();
@@ -400,6 +401,7 @@ class Parser {
   void ProcedureDecl() {
     Expect("PROCEDURE");
     std::string name = DeclaredName();
+    scopes_.scopes[static_cast<std::size_t>(scope_)].names.back().procedure = true;
     int outer = OpenScope(name);
     Signature(false);
     SkipPragmas();
@@ -900,12 +902,26 @@ bool DeclaredAround(const UnitScopes& unit, int scope, const std::string& name) 
   return false;
 }
 
-// The earliest fault of the scope pass, as "line N: ...".
-std::optional<std::string> ScopeFault(const UnitScopes& unit) {
+// The earliest fault of the scope pass, as "line N: ...". A module sees the
+// declarations of its interface, which holds no imports that it sees.
+std::optional<std::string> ScopeFault(const UnitScopes& unit, const UnitScopes* exported) {
   std::optional<std::pair<int, std::string>> first;
   auto note = [&first](int line, std::string text) {
     if (!first || line < first->first) first.emplace(line, std::move(text));
   };
+  std::map<std::string_view, bool> inherited;  // whether a procedure
+  if (exported) {
+    for (const Declaration& d : exported->scopes[0].names) {
+      auto imported = std::find(exported->imports.begin(), exported->imports.end(), d.name);
+      if (imported == exported->imports.end()) inherited.emplace(d.name, d.procedure);
+    }
+  }
+  for (const Declaration& d : unit.scopes[0].names) {
+    auto known = inherited.find(d.name);
+    if (known != inherited.end() && !(known->second && d.procedure)) {
+      note(d.line, d.name + " is declared in the interface " + exported->name + " already");
+    }
+  }
   for (const Scope& scope : unit.scopes) {
     std::map<std::string_view, int> seen;
     for (const Declaration& d : scope.names) {
@@ -921,6 +937,7 @@ std::optional<std::string> ScopeFault(const UnitScopes& unit) {
   }
   for (const Use& use : unit.uses) {
     if (use.member.empty() || DeclaredAround(unit, use.scope, use.head)) continue;
+    if (inherited.count(use.head)) continue;
     note(use.line,
          use.head + "." + use.member + ": " + use.head + " is neither imported nor declared");
   }
@@ -947,10 +964,15 @@ Parsed Parse(std::string_view unit) {
 
 }  // namespace
 
-std::optional<std::string> CheckModula3(std::string_view unit) {
+std::optional<std::string> CheckModula3(std::string_view unit, std::string_view exportedInterface) {
   Parsed parsed = Parse(unit);
   if (parsed.fault) return parsed.fault;
-  return ScopeFault(parsed.scopes);
+  if (exportedInterface.empty() || parsed.scopes.isInterface) {
+    return ScopeFault(parsed.scopes, nullptr);
+  }
+  Parsed exported = Parse(exportedInterface);
+  if (exported.fault) return "the interface: " + *exported.fault;
+  return ScopeFault(parsed.scopes, &exported.scopes);
 }
 
 std::optional<UnitScopes> ScopesOf(std::string_view unit) {

@@ -17,11 +17,16 @@ namespace tessel::m3 {
 // no qualified name X.Y whose X is neither imported nor declared in a scope
 // around it. Otherwise the first fault, as "line N: expected X, found Y" (or
 // another "line N: ..." text); syntax faults come before scope faults.
-std::optional<std::string> CheckModula3(std::string_view unit);
+// A module is checked with the declarations of the interface that it exports,
+// when given: it may not declare their names again, except for a procedure
+// of the interface that it implements.
+std::optional<std::string> CheckModula3(std::string_view unit,
+                                        std::string_view exportedInterface = {});
 
 struct Declaration {
   std::string name;
   int line;
+  bool procedure = false;
 };
 
 // The names one scope declares, in order. The unit's own scope is number 0
@@ -41,7 +46,8 @@ struct Use {
 };
 
 struct UnitScopes {
-  std::string name;                  // the interface's or module's own
+  std::string name;  // the interface's or module's own
+  bool isInterface = false;
   std::vector<std::string> imports;  // the interfaces of IMPORT, each once per statement
   std::vector<Scope> scopes;
   std::vector<Use> uses;

@@ -905,12 +905,19 @@ class Collected final : public Writer {
 };
 
 // The first unit that fails the checker, with its fault; empty when none does.
+// A module is checked with the interface of the same name.
 std::string FirstFault(const EventFile& file, const CheckedList& list) {
+  std::map<std::string, std::string> generated;
   for (const auto& [name, suffix] : list.units) {
-    if (!suffix.ends_with(".i3") && !suffix.ends_with(".m3")) continue;
     Collected out;
     Template::Generate(file, "Sort", list.view, *TemplateBundle::Get().LookUp(name), out);
-    if (std::optional<std::string> fault = m3::CheckModula3(out.written)) {
+    generated[suffix] = out.written;
+  }
+  for (const auto& [name, suffix] : list.units) {
+    if (!suffix.ends_with(".i3") && !suffix.ends_with(".m3")) continue;
+    std::string interface;
+    if (suffix.ends_with(".m3")) interface = generated[suffix.substr(0, suffix.size() - 3) + ".i3"];
+    if (std::optional<std::string> fault = m3::CheckModula3(generated[suffix], interface)) {
       return "Sort" + suffix + ": " + *fault;
     }
   }
