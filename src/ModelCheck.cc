@@ -55,6 +55,10 @@ struct Piece {
   int index = 0;
 };
 
+bool HasMarker(std::string_view name) {
+  return name.find("Zq") != std::string_view::npos;
+}
+
 std::vector<Piece> Decode(std::string_view name) {
   std::vector<Piece> pieces;
   std::size_t start = 0;
@@ -77,12 +81,12 @@ std::vector<Piece> Decode(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------
-// The probe: two events of each style, so that a scope made once per event
-// tells itself from a scope that holds all events of one style. Event e has
-// the style e % 3 and the arguments 3e to 3e + 2 in two groups, the second
-// READONLY, with the types and print procedures 2e and 2e + 1.
+// The probe: one event of each style. Event e has the style e and the
+// arguments 3e to 3e + 2 in two groups, the second READONLY, with the types
+// and print procedures 2e and 2e + 1. A scope made once per event belongs to
+// a procedure, method or type named after the event.
 
-constexpr int kProbeEvents = 2 * kStyles;
+constexpr int kProbeEvents = kStyles;
 constexpr int kProbeArgs = 3;
 
 int EventOfArg(int arg) {
@@ -233,7 +237,7 @@ class Learner {
   // A module's own scope holds the declarations of its interface too.
   void Unit(std::size_t unit, const m3::UnitScopes& scopes, const m3::UnitScopes* exported) {
     unit_ = unit;
-    NoteUse(Decode(scopes.name), false);
+    NoteUse(scopes.name, false);
     UnitImports& imports = learned_.imports[unit];
     for (const std::string& name : scopes.imports) {
       std::vector<Piece> pieces = Decode(name);
@@ -251,10 +255,7 @@ class Learner {
       int event = EventOf(scope);
       if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
       eventOf[k] = event;
-      for (const m3::Declaration& d : scope.names) NoteUse(Decode(d.name), true);
-      // A second event of a style makes the same scopes as the first.
-      if (event >= kStyles || (parent >= 0 && index[static_cast<std::size_t>(parent)] < 0))
-        continue;
+      for (const m3::Declaration& d : scope.names) NoteUse(d.name, true);
       index[k] = static_cast<int>(learned_.scopes.size());
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
@@ -269,26 +270,22 @@ class Learner {
       }
     }
     for (const m3::Use& use : scopes.uses) {
+      NoteUse(use.member, false);
+      if (!HasMarker(use.head)) continue;
       std::vector<Piece> head = Decode(use.head);
       NoteUse(head, false);
-      NoteUse(Decode(use.member), false);
       Site(head, index[static_cast<std::size_t>(use.scope)]);
     }
   }
 
  private:
-  // The one probe event that a scope's owner and names speak of, or -1.
+  // The probe event that a scope's owner is named after, or -1.
   static int EventOf(const m3::Scope& scope) {
-    std::set<int> events;
-    auto collect = [&events](std::string_view name) {
-      for (const Piece& piece : Decode(name)) {
-        if (piece.hole == Hole::Event) events.insert(piece.index);
-        if (piece.hole == Hole::Arg) events.insert(EventOfArg(piece.index));
-      }
-    };
-    collect(scope.owner);
-    for (const m3::Declaration& d : scope.names) collect(d.name);
-    return events.size() == 1 ? *events.begin() : -1;
+    if (!HasMarker(scope.owner)) return -1;
+    for (const Piece& piece : Decode(scope.owner)) {
+      if (piece.hole == Hole::Event) return piece.index;
+    }
+    return -1;
   }
 
   static bool IsImport(const m3::UnitScopes& scopes, const m3::Declaration& d) {
@@ -296,6 +293,11 @@ class Learner {
   }
 
   void Declare(LearnedScope& scope, const m3::Declaration& d, bool isImport, bool inherited) {
+    if (!HasMarker(d.name)) {
+      scope.fixed.push_back(
+          {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
+      return;
+    }
     std::vector<Piece> pieces = Decode(d.name);
     std::optional<Name> name = Instantiate(pieces, alg_, view_);
     if (!name) return;
@@ -347,6 +349,10 @@ class Learner {
     return nullptr;
   }
 
+  void NoteUse(std::string_view name, bool declared) {
+    if (HasMarker(name)) NoteUse(Decode(name), declared);
+  }
+
   void NoteUse(const std::vector<Piece>& pieces, bool declared) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
       if (!pieces[j].hole) continue;
@@ -365,7 +371,6 @@ class Learner {
     Hole hole = *head[0].hole;
     if (hole != Hole::Type && hole != Hole::Proc) return;
     int event = EventOfTypeOrProc(head[0].index);
-    if (event >= kStyles) return;
     auto& sites = (hole == Hole::Type ? learned_.typeSites
                                       : learned_.procSites)[static_cast<std::size_t>(event)];
     std::pair<std::size_t, int> site(unit_, scope);

@@ -70,8 +70,8 @@ std::optional<int> CountCharacters(std::string_view quoted) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, std::string endName)
-      : tokens_(std::move(tokens)), endName_(std::move(endName)) {
+  Parser(std::vector<Token> tokens, std::string endName, bool checkPragmas = true)
+      : tokens_(std::move(tokens)), endName_(std::move(endName)), checkPragmas_(checkPragmas) {
     scopes_.scopes.push_back({});
   }
 
@@ -233,7 +233,9 @@ class Parser {
   // A pragma may stand before and after declarations, statements, formals,
   // fields, methods and overrides; its own text must be well-formed too.
   void SkipPragmas() {
-    while (AtKind(TokenKind::Pragma)) CheckPragma(tokens_[pos_++]);
+    for (; AtKind(TokenKind::Pragma); ++pos_) {
+      if (checkPragmas_) CheckPragma(tokens_[pos_]);
+    }
   }
 
   static void CheckPragma(const Token& pragma) {
@@ -885,6 +887,7 @@ class Parser {
 
   std::vector<Token> tokens_;
   std::string endName_;
+  bool checkPragmas_;
   std::size_t pos_ = 0;
   bool interface_ = false;
   int loopDepth_ = 0;
@@ -950,10 +953,10 @@ struct Parsed {
   UnitScopes scopes;
 };
 
-Parsed Parse(std::string_view unit) {
+Parsed Parse(std::string_view unit, bool checkPragmas) {
   Tokens split = Tokenize(unit);
   if (split.error) return {split.error, {}};
-  Parser parser(std::move(split.tokens), "the end of the text");
+  Parser parser(std::move(split.tokens), "the end of the text", checkPragmas);
   try {
     parser.CompilationUnit();
   } catch (const SyntaxError& error) {
@@ -965,18 +968,18 @@ Parsed Parse(std::string_view unit) {
 }  // namespace
 
 std::optional<std::string> CheckModula3(std::string_view unit, std::string_view exportedInterface) {
-  Parsed parsed = Parse(unit);
+  Parsed parsed = Parse(unit, true);
   if (parsed.fault) return parsed.fault;
   if (exportedInterface.empty() || parsed.scopes.isInterface) {
     return ScopeFault(parsed.scopes, nullptr);
   }
-  Parsed exported = Parse(exportedInterface);
+  Parsed exported = Parse(exportedInterface, true);
   if (exported.fault) return "the interface: " + *exported.fault;
   return ScopeFault(parsed.scopes, &exported.scopes);
 }
 
 std::optional<UnitScopes> ScopesOf(std::string_view unit) {
-  Parsed parsed = Parse(unit);
+  Parsed parsed = Parse(unit, false);
   if (parsed.fault) return std::nullopt;
   return std::move(parsed.scopes);
 }

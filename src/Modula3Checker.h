@@ -54,6 +54,7 @@ struct UnitScopes {
 };
 
 // The scopes and uses of a unit; nothing when it is not well-formed syntax.
+// The texts of pragmas are not looked at, which keeps this fast.
 std::optional<UnitScopes> ScopesOf(std::string_view unit);
 
 }  // namespace tessel::m3
