@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -488,12 +490,17 @@ class EventIndex {
     while (size < 2 * events.size()) size *= 2;
     slots_.assign(size, -1);
     next_.assign(events.size(), -1);
+    hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
       int& slot = Slot(events[i].name);
       next_[i] = slot;
+      if (slot >= 0) hasEarlier_[static_cast<std::size_t>(slot)] = true;
       slot = static_cast<int>(i);
     }
   }
+
+  // Whether an earlier event has the same name: rare, and known without a look-up.
+  bool HasEarlier(std::size_t event) const { return hasEarlier_[event]; }
 
   // The first event of that name, or -1; Next gives the later ones.
   int First(std::string_view name) const { return slots_[Probe(name)]; }
@@ -513,6 +520,7 @@ class EventIndex {
   const std::vector<EventFile::Event>& events_;
   std::vector<int> slots_;
   std::vector<int> next_;
+  std::vector<bool> hasEarlier_;
 };
 
 // ---------------------------------------------------------------------------
@@ -521,6 +529,35 @@ class EventIndex {
 const char* const kStyleWords[] = {"output", "update", "feedback"};
 
 class Checker {
+ private:
+  struct Clash {
+    std::string unit;
+    std::string name;
+    std::string other;
+  };
+
+  struct EventPair {
+    const Name* a;
+    unsigned stylesA;
+    const Name* b;
+    unsigned stylesB;
+    std::size_t unit;
+    bool slices;  // b's name is a slice of a's
+  };
+  struct ArgPair {
+    const Name* arg;
+    const Name* other;
+    std::size_t unit;
+  };
+  // What the scopes made once per event of one style ask of its arguments.
+  struct StyleScope {
+    std::optional<std::size_t> argsDeclaredIn;
+    TextMap<Clash> forbiddenArgs;
+    std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
+    std::vector<ArgPair> argEventPairs;
+    std::vector<ArgPair> argArgPairs;
+  };
+
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
@@ -535,6 +572,8 @@ class Checker {
     RunNames();
     Imports();
     ScopesOfTheRun();
+    if (getenv("W9DEBUG"))
+      fprintf(stderr, "pairs %zu forbidden %zu\n", eventPairs_.size(), forbiddenEvents_.size());
     Events();
     AlgData();
     std::stable_sort(warnings_.begin(), warnings_.end(),
@@ -549,8 +588,9 @@ class Checker {
 
   // What is wrong with a name that the units write as use says, or "".
   std::string NameFault(std::string_view name, const HoleUse& use) const {
+    if (!use.written) return "";
     bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
-    if (use.written && !clean) {
+    if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
              " makes names of it";
     }
@@ -614,12 +654,6 @@ class Checker {
     return "";
   }
 
-  struct Clash {
-    std::string unit;
-    std::string name;
-    std::string other;
-  };
-
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
     return subject + " makes " + clash.unit + " declare \"" + clash.name +
@@ -648,6 +682,7 @@ class Checker {
           std::optional<std::string_view> name = pattern.Match(f.text);
           if (!name) continue;
           auto [at, isNew] = forbiddenEvents_.try_emplace(std::string(*name));
+          AddShape(forbiddenFirsts_, *name);
           for (int s = 0; s < kStyles; ++s) {
             if ((styles & (1u << s)) && !at->second[static_cast<std::size_t>(s)]) {
               at->second[static_cast<std::size_t>(s)] = Clash{Unit(scope.unit), f.text, Where(f)};
@@ -664,6 +699,7 @@ class Checker {
         if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
         for (const FixedName& f : fixed) {
           if (std::optional<std::string_view> name = arg.Match(f.text)) {
+            AddShape(style.forbiddenFirsts, *name);
             style.forbiddenArgs.try_emplace(std::string(*name),
                                             Clash{Unit(scope.unit), f.text, Where(f)});
           }
@@ -726,9 +762,33 @@ class Checker {
         }
         bool prefixes = a.prefix.starts_with(b.prefix) || b.prefix.starts_with(a.prefix);
         bool suffixes = a.suffix.ends_with(b.suffix) || b.suffix.ends_with(a.suffix);
-        if (prefixes && suffixes) eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit});
+        if (!prefixes || !suffixes) continue;
+        // When b's prefix and suffix hold a's, the other event's name is a
+        // slice of this one's ("FooArgs" against "Foo" for "" and "Args"); that
+        // way round alone is enough, and costs no copy.
+        bool slices = b.prefix.starts_with(a.prefix) && b.suffix.ends_with(a.suffix);
+        bool reverseSlices = a.prefix.starts_with(b.prefix) && a.suffix.ends_with(b.suffix);
+        if (slices || !reverseSlices) {
+          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices});
+        }
       }
     }
+  }
+
+  // The lengths of the forbidden names, by first letter: most names are
+  // known to be allowed without a look-up.
+  using Shapes = std::array<std::uint32_t, 256>;
+
+  static std::uint32_t LengthBit(std::string_view name) {
+    return 1u << std::min<std::size_t>(name.size(), 31);
+  }
+
+  static void AddShape(Shapes& shapes, std::string_view name) {
+    shapes[static_cast<unsigned char>(name[0])] |= LengthBit(name);
+  }
+
+  static bool MayBeForbidden(const Shapes& shapes, std::string_view name) {
+    return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
 
   static std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -746,35 +806,63 @@ class Checker {
                              ": rename the event, for example to " +
                              Quoted(Better(event.name, true, "E")));
       }
-      if (auto at = forbiddenEvents_.find(event.name); at != forbiddenEvents_.end()) {
+      auto at = MayBeForbidden(forbiddenFirsts_, event.name) ? forbiddenEvents_.find(event.name)
+                                                             : forbiddenEvents_.end();
+      if (at != forbiddenEvents_.end()) {
         if (const std::optional<Clash>& clash = at->second[static_cast<std::size_t>(style)]) {
           Warn(event.line, ClashText(subject(), *clash, "rename the event"));
         }
       }
       SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
-        if (!(pair.stylesA & (1u << style))) continue;
-        scratch.assign(pair.a->prefix).append(event.name).append(pair.a->suffix);
-        std::optional<std::string_view> other = pair.b->Match(scratch);
-        if (!other) continue;
-        for (int j = index_.First(*other); j >= 0 && static_cast<std::size_t>(j) < i;
-             j = index_.Next(j)) {
-          const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
-          if (!(pair.stylesB & (1u << StyleOf(second.style)))) continue;
-          Warn(event.line, ClashText(subject(),
-                                     {Unit(pair.unit), scratch,
-                                      "event " + std::string(second.name) + " on line " +
-                                          std::to_string(second.line) + " makes it too"},
-                                     "rename one of them"));
-          break;
-        }
+        if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
       }
       Arguments(event);
     }
   }
 
+  // An event whose name through one pattern is another's through another
+  // pattern of the same scope; said at the later of the two.
+  void OtherPattern(std::size_t i, const EventPair& pair, std::string& scratch) {
+    const EventFile::Event& event = file_.events[i];
+    std::optional<std::string_view> other;
+    if (pair.slices) {
+      std::size_t head = pair.b->prefix.size() - pair.a->prefix.size();
+      std::size_t tail = pair.b->suffix.size() - pair.a->suffix.size();
+      std::string_view name = event.name;
+      if (name.size() <= head + tail ||
+          name.substr(0, head) != std::string_view(pair.b->prefix).substr(pair.a->prefix.size()) ||
+          name.substr(name.size() - tail) != std::string_view(pair.b->suffix).substr(0, tail)) {
+        return;
+      }
+      other = name.substr(head, name.size() - head - tail);
+    } else {
+      scratch.assign(pair.a->prefix).append(event.name).append(pair.a->suffix);
+      other = pair.b->Match(scratch);
+      if (!other) return;
+    }
+    for (int j = index_.First(*other); j >= 0; j = index_.Next(j)) {
+      const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
+      if (static_cast<std::size_t>(j) == i || !(pair.stylesB & (1u << StyleOf(second.style)))) {
+        continue;
+      }
+      if (!pair.slices && static_cast<std::size_t>(j) > i) continue;  // the other way round says it
+      bool later = static_cast<std::size_t>(j) < i;
+      const EventFile::Event& first = later ? second : event;
+      const EventFile::Event& last = later ? event : second;
+      std::string made = pair.a->prefix + std::string(event.name) + pair.a->suffix;
+      Warn(last.line, ClashText("event " + Quoted(last.name),
+                                {Unit(pair.unit), made,
+                                 "event " + std::string(first.name) + " on line " +
+                                     std::to_string(first.line) + " makes it too"},
+                                "rename one of them"));
+      return;
+    }
+  }
+
   // The first earlier event of the same name whose units then clash.
   void SameNameEvents(std::size_t i) {
+    if (!index_.HasEarlier(i)) return;
     const EventFile::Event& event = file_.events[i];
     for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
          j = index_.Next(j)) {
@@ -820,7 +908,9 @@ class Checker {
           break;
         }
       }
-      if (auto at = scope.forbiddenArgs.find(arg.name); at != scope.forbiddenArgs.end()) {
+      auto at = MayBeForbidden(scope.forbiddenFirsts, arg.name) ? scope.forbiddenArgs.find(arg.name)
+                                                                : scope.forbiddenArgs.end();
+      if (at != scope.forbiddenArgs.end()) {
         Warn(arg.line, ClashText(subject(), at->second, "rename the argument"));
       }
       for (const ArgPair& pair : scope.argEventPairs) {
@@ -843,7 +933,8 @@ class Checker {
           break;
         }
       }
-      TypeAndPrintProc(event, arg, style);
+      // The arguments of a group share their type and print procedure.
+      if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
     }
   }
 
@@ -884,14 +975,17 @@ class Checker {
   void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
-    TextMap<bool>& imported = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
-                                                 [static_cast<std::size_t>(kind)];
-    auto known = imported.find(qualifier);
+    // A file names few interfaces: a list is quicker than hashing.
+    auto& imported = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
+                                        [static_cast<std::size_t>(kind)];
+    auto known = std::find_if(imported.begin(), imported.end(),
+                              [qualifier](const auto& entry) { return entry.first == qualifier; });
     if (known == imported.end()) {
       bool everywhere = std::all_of(sites.begin(), sites.end(), [&](const auto& site) {
         return Imported(qualifier, site.first);
       });
-      known = imported.emplace(std::string(qualifier), everywhere).first;
+      imported.emplace_back(std::string(qualifier), everywhere);
+      known = imported.end() - 1;
     }
     if (known->second || told_.count(qualifier)) return;
     for (const auto& [unit, scope] : sites) {
@@ -968,26 +1062,6 @@ class Checker {
     }
   }
 
-  struct EventPair {
-    const Name* a;
-    unsigned stylesA;
-    const Name* b;
-    unsigned stylesB;
-    std::size_t unit;
-  };
-  struct ArgPair {
-    const Name* arg;
-    const Name* other;
-    std::size_t unit;
-  };
-  // What the scopes made once per event of one style ask of its arguments.
-  struct StyleScope {
-    std::optional<std::size_t> argsDeclaredIn;
-    TextMap<Clash> forbiddenArgs;
-    std::vector<ArgPair> argEventPairs;
-    std::vector<ArgPair> argArgPairs;
-  };
-
   const EventFile& file_;
   const Learned& learned_;
   std::string_view alg_;
@@ -996,8 +1070,10 @@ class Checker {
   EventIndex index_;
   std::vector<Warning> warnings_;
   TextMap<std::array<std::optional<Clash>, kStyles>> forbiddenEvents_;
-  std::array<std::array<TextMap<bool>, 2>, kStyles>
-      importedEverywhere_;                   // by style; type, print procedure
+  Shapes forbiddenFirsts_{};
+  // Whether every unit that writes it imports an interface: by style, for
+  // types and print procedures.
+  std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
   std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;

@@ -190,6 +190,10 @@ bool IsKeyword(std::string_view word) {
 }
 
 bool IsReservedIdentifier(std::string_view word) {
+  if (word.size() > 8 ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return false;
+  }
   return std::binary_search(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), word);
 }
 
