@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -572,8 +570,6 @@ class Checker {
     RunNames();
     Imports();
     ScopesOfTheRun();
-    if (getenv("W9DEBUG"))
-      fprintf(stderr, "pairs %zu forbidden %zu\n", eventPairs_.size(), forbiddenEvents_.size());
     Events();
     AlgData();
     std::stable_sort(warnings_.begin(), warnings_.end(),
