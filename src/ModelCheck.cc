@@ -435,6 +435,18 @@ bool IsIdentifier(std::string_view name) {
          std::all_of(name.begin(), name.end(), IsIdentifierChar);
 }
 
+// An identifier with a small letter, which no reserved word has: what most
+// names are, told in one pass.
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || !IsLetter(name[0])) return false;
+  bool small = false;
+  for (char c : name) {
+    if (!IsIdentifierChar(c)) return false;
+    small = small || (c >= 'a' && c <= 'z');
+  }
+  return small;
+}
+
 // A name that would do: characters that no identifier holds are dropped and
 // the letter after them is capitalised; a name must start with a letter.
 std::string Suggestion(std::string_view name, std::string_view lead) {
@@ -584,7 +596,7 @@ class Checker {
 
   // What is wrong with a name that the units write as use says, or "".
   std::string NameFault(std::string_view name, const HoleUse& use) const {
-    if (!use.written) return "";
+    if (!use.written || IsPlainName(name)) return {};
     bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
@@ -599,7 +611,7 @@ class Checker {
     if (use.declared && m3::IsReservedIdentifier(name)) {
       return "is predeclared in Modula-3, and " + Unit(*use.declared) + " declares it";
     }
-    return "";
+    return {};
   }
 
   std::string Better(std::string_view name, bool capitalFirst, std::string_view lead) const {
@@ -983,10 +995,15 @@ class Checker {
       imported.emplace_back(std::string(qualifier), everywhere);
       known = imported.end() - 1;
     }
-    if (known->second || told_.count(qualifier)) return;
+    if (known->second) return;
+    if (told_.count(qualifier)) {
+      known->second = true;  // nothing more to say about it
+      return;
+    }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
       told_.emplace(qualifier);
+      known->second = true;
       std::string name(qualifier);
       Warn(arg.line, what() + ", but " + Unit(unit) + " does not import " + name +
                          (learned_.imports[unit].model
@@ -1067,8 +1084,9 @@ class Checker {
   std::vector<Warning> warnings_;
   TextMap<std::array<std::optional<Clash>, kStyles>> forbiddenEvents_;
   Shapes forbiddenFirsts_{};
-  // Whether every unit that writes it imports an interface: by style, for
-  // types and print procedures.
+  // Whether nothing is to be said about an interface, since every unit that
+  // writes it imports it or its warning is out: by style, for types and print
+  // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
   std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
