@@ -946,33 +946,43 @@ class Checker {
     }
   }
 
+  // How a type and a print procedure are spoken of, and how many dotted
+  // parts each may have.
+  struct Written {
+    std::size_t maxParts;
+    const char* verb;
+    const char* what;
+    const char* use;
+    const char* fix;
+  };
+  static constexpr Written kType = {2, " has type ", "type name (Name or Interface.Name)",
+                                    "declares it with that type",
+                                    "write the type as Name or Interface.Name"};
+  static constexpr Written kPrintProc = {SIZE_MAX, " is printed with ", "procedure name",
+                                         "calls it",
+                                         "name the procedure as Name or Interface.Name"};
+
   void TypeAndPrintProc(const EventFile::Event& event, const EventFile::EventArg& arg, int style) {
     const EventFile::ArgGroup& group = file_.GroupOf(arg);
+    auto s = static_cast<std::size_t>(style);
+    // ROOT is a keyword that names a type.
+    if (group.type != "ROOT") CheckWritten(event, arg, group.type, learned_.typeSites[s], kType, 0);
+    CheckWritten(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
+  }
+
+  void CheckWritten(const EventFile::Event& event, const EventFile::EventArg& arg,
+                    std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
+                    const Written& kind, int kindIndex) {
+    if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+      return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
-    const auto& typeSites = learned_.typeSites[static_cast<std::size_t>(style)];
-    const auto& procSites = learned_.procSites[static_cast<std::size_t>(style)];
-    if (!typeSites.empty()) {
-      if (!IsDesignator(group.type, 2) && group.type != "ROOT") {
-        Warn(arg.line, subject() + " has type " + Quoted(group.type) +
-                           ", which is not a Modula-3 type name (Name or Interface.Name), and " +
-                           Unit(typeSites[0].first) +
-                           " declares it with that type: write the type as Name or Interface.Name");
-      } else if (group.type.find('.') != std::string_view::npos) {
-        Unimported(event, arg, typeSites, Qualifier(group.type), 0,
-                   [&] { return subject() + " has type " + std::string(group.type); });
-      }
-    }
-    if (group.printProc.empty() || procSites.empty()) return;
-    if (!IsDesignator(group.printProc, SIZE_MAX)) {
-      Warn(arg.line, subject() + " is printed with " + Quoted(group.printProc) +
-                         ", which is not a Modula-3 procedure name, and " +
-                         Unit(procSites[0].first) +
-                         " calls it: name the procedure as Name or Interface.Name");
-    } else if (group.printProc.find('.') != std::string_view::npos) {
-      Unimported(event, arg, procSites, Qualifier(group.printProc), 1,
-                 [&] { return subject() + " is printed with " + std::string(group.printProc); });
+    if (!IsDesignator(name, kind.maxParts)) {
+      Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
+                         ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
+    } else if (name.find('.') != std::string_view::npos) {
+      Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                 [&] { return subject() + std::string(name); });
     }
   }
 

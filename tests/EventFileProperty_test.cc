@@ -17,6 +17,7 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
+#include "Generated.h"
 #include "ModelCheck.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
@@ -332,25 +333,12 @@ const std::vector<std::string>& AwkwardNames() {
   static const std::vector<std::string> names = [] {
     std::set<std::string> found = {"BEGIN", "END", "TYPE", "VAR",  "LOCK", "OBJECT", "REF",
                                    "TEXT",  "NEW", "NIL",  "TRUE", "INC",  "ROOT",   "MUTEX"};
-    EventFile sample;
-    EXPECT_EQ(
-        EventFile::Parse(*ReaderOf("IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\n"
-                                   "UPDATE Mark (n: INTEGER);\nFEEDBACK Pick (x: INTEGER);\n"),
-                         sample),
-        std::nullopt);
-    class Text final : public Writer {
-     public:
-      IoStatus Write(std::string_view text) override {
-        written.append(text);
-        return IoStatus::Ok;
-      }
-      IoStatus Close() override { return IoStatus::Ok; }
-      std::string written;
-    };
+    const std::string sample =
+        "IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\nUPDATE Mark (n: INTEGER);\n"
+        "FEEDBACK Pick (x: INTEGER);\n";
     for (const StoredTemplate& stored : BuiltinTemplates()) {
-      Text out;
-      Template::Generate(sample, "Sort", "F", stored.content, out);
-      for (const m3::Token& token : m3::Tokenize(out.written).tokens) {
+      std::string unit = GenerateBuiltin(stored.name, sample, "Sort", "F");
+      for (const m3::Token& token : m3::Tokenize(unit).tokens) {
         if (token.kind == m3::TokenKind::Identifier) found.insert(token.text);
       }
     }
@@ -894,24 +882,12 @@ std::vector<CheckedList> CheckedLists() {
           view("-Lineo F", "LineoView")};
 }
 
-class Collected final : public Writer {
- public:
-  IoStatus Write(std::string_view text) override {
-    written.append(text);
-    return IoStatus::Ok;
-  }
-  IoStatus Close() override { return IoStatus::Ok; }
-  std::string written;
-};
-
 // The first unit that fails the checker, with its fault; empty when none does.
 // A module is checked with the interface of the same name.
-std::string FirstFault(const EventFile& file, const CheckedList& list) {
+std::string FirstFault(const std::string& text, const CheckedList& list) {
   std::map<std::string, std::string> generated;
   for (const auto& [name, suffix] : list.units) {
-    Collected out;
-    Template::Generate(file, "Sort", list.view, *TemplateBundle::Get().LookUp(name), out);
-    generated[suffix] = out.written;
+    generated[suffix] = GenerateBuiltin(name, text, "Sort", list.view);
   }
   for (const auto& [name, suffix] : list.units) {
     if (!suffix.ends_with(".i3") && !suffix.ends_with(".m3")) continue;
@@ -958,7 +934,7 @@ TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
         units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name)});
       }
       std::vector<Warning> warnings = CheckModel(file, "Sort", list.view, units);
-      std::string fault = FirstFault(file, list);
+      std::string fault = FirstFault(text, list);
       ++outcomes[fault.empty() ? "clean" : "faulty"];
       std::string said;
       for (const Warning& w : warnings)
