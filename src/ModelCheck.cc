@@ -430,10 +430,6 @@ bool IsLetter(char c) {
 bool IsIdentifierChar(char c) {
   return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
 }
-bool IsIdentifier(std::string_view name) {
-  return !name.empty() && IsLetter(name[0]) &&
-         std::all_of(name.begin(), name.end(), IsIdentifierChar);
-}
 
 // An identifier with a small letter, which no reserved word has: what most
 // names are, told in one pass.
@@ -482,14 +478,22 @@ std::string_view Qualifier(std::string_view name) {
 // Each part of a dotted name an identifier and no reserved word; a type has
 // at most two parts.
 bool IsDesignator(std::string_view name, std::size_t maxParts) {
-  std::size_t parts = 0;
-  for (std::size_t start = 0;; ++parts) {
-    std::size_t dot = name.find('.', start);
-    std::string_view part = name.substr(start, dot - start);
-    if (!IsIdentifier(part) || m3::IsKeyword(part)) return false;
-    if (dot == std::string_view::npos) return parts + 1 <= maxParts;
-    start = dot + 1;
+  std::size_t parts = 1;
+  std::size_t start = 0;
+  bool upperOnly = true;  // only such a part can be a reserved word
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '.') {
+      if (i == start || (upperOnly && m3::IsKeyword(name.substr(start, i - start)))) return false;
+      if (i < name.size() && ++parts > maxParts) return false;
+      start = i + 1;
+      upperOnly = true;
+      continue;
+    }
+    char c = name[i];
+    if (i == start ? !IsLetter(c) : !IsIdentifierChar(c)) return false;
+    upperOnly = upperOnly && c >= 'A' && c <= 'Z';
   }
+  return true;
 }
 
 // The events' names, looked up without a copy of any.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace tessel::m3 {
 namespace {
@@ -29,6 +30,26 @@ constexpr std::array<std::string_view, 42> kReservedIdentifiers = {
 };
 
 static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
+
+// The lengths of the words of a list by their first letter, so that most
+// names are told apart from all of them without a search.
+template <std::size_t N>
+constexpr std::array<std::uint32_t, 26> LengthsByInitial(
+    const std::array<std::string_view, N>& words) {
+  std::array<std::uint32_t, 26> lengths{};
+  for (std::string_view word : words)
+    lengths[static_cast<std::size_t>(word[0] - 'A')] |= 1u << word.size();
+  return lengths;
+}
+
+constexpr auto kKeywordLengths = LengthsByInitial(kReserved);
+constexpr auto kReservedIdentifierLengths = LengthsByInitial(kReservedIdentifiers);
+
+bool MayBeIn(const std::array<std::uint32_t, 26>& lengths, std::string_view word) {
+  if (word.empty() || word.size() > 31 || word[0] < 'A' || word[0] > 'Z') return false;
+  if (!(lengths[static_cast<std::size_t>(word[0] - 'A')] & (1u << word.size()))) return false;
+  return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
 static_assert(std::is_sorted(kReservedIdentifiers.begin(), kReservedIdentifiers.end()));
 
 constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
@@ -181,20 +202,13 @@ class Splitter {
 }  // namespace
 
 bool IsKeyword(std::string_view word) {
-  // Most names are no keyword, which a lower-case letter shows at once.
-  if (word.size() > 9 ||
-      !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    return false;
-  }
-  return std::binary_search(kReserved.begin(), kReserved.end(), word);
+  return MayBeIn(kKeywordLengths, word) &&
+         std::binary_search(kReserved.begin(), kReserved.end(), word);
 }
 
 bool IsReservedIdentifier(std::string_view word) {
-  if (word.size() > 8 ||
-      !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    return false;
-  }
-  return std::binary_search(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), word);
+  return MayBeIn(kReservedIdentifierLengths, word) &&
+         std::binary_search(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), word);
 }
 
 Tokens Tokenize(std::string_view source) {
