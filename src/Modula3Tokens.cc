@@ -138,7 +138,7 @@ class Splitter {
       while (p_ < s_.size() && IsIdentChar(s_[p_])) ++p_;  // no line feed in a name
       text = s_.substr(start, p_ - start);
       kind = IsKeyword(text) ? TokenKind::Keyword : TokenKind::Identifier;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (c >= '0' && c <= '9') {
       while (IsIdentChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') || AtExponentSign(start)) {
         Advance(1);
       }
@@ -152,11 +152,10 @@ class Splitter {
       if (!Pragma(text, result)) return false;
       kind = TokenKind::Pragma;
     } else {
-      std::string_view op = s_.substr(p_, 1);
-      for (std::string_view twoChars : kTwoCharOperators) {
-        if (s_.substr(p_, 2) == twoChars) op = twoChars;
-      }
-      text = std::string(op);
+      std::string_view two = s_.substr(p_, 2);
+      bool isTwo = std::find(std::begin(kTwoCharOperators), std::end(kTwoCharOperators), two) !=
+                   std::end(kTwoCharOperators);
+      text = std::string(s_.substr(p_, isTwo ? 2 : 1));
       if (std::string_view("+-*/<>=#&^.,;:|()[]{}").find(c) == std::string_view::npos) {
         return Fail(result, "unexpected character '" + text + "'");
       }
