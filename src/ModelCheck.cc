@@ -14,6 +14,7 @@
 #include "FileLayer.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
+#include "ProbeScans.h"
 #include "Template.h"
 
 namespace tessel {
@@ -386,25 +387,99 @@ bool IsModula3Unit(std::string_view outputName) {
   return outputName.ends_with(".i3") || outputName.ends_with(".m3");
 }
 
+// The scopes as text, a line each: "N" the unit's name and whether an
+// interface, "I" an import, "S" a scope's parent and owner, "D" a declaration
+// of the scope before it, "U" a use; fields are separated by tabs.
+std::string ScanText(const m3::UnitScopes& unit) {
+  std::string text = "N\t" + unit.name + "\t" + (unit.isInterface ? "1" : "0") + "\n";
+  for (const std::string& name : unit.imports) text += "I\t" + name + "\n";
+  for (const m3::Scope& scope : unit.scopes) {
+    text += "S\t" + std::to_string(scope.parent) + "\t" + scope.owner + "\n";
+    for (const m3::Declaration& d : scope.names) {
+      text +=
+          "D\t" + d.name + "\t" + std::to_string(d.line) + "\t" + (d.procedure ? "1" : "0") + "\n";
+    }
+  }
+  for (const m3::Use& use : unit.uses) {
+    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.line) + "\t" +
+            std::to_string(use.scope) + "\n";
+  }
+  return text;
+}
+
+int Number(std::string_view digits) {
+  int value = 0;
+  bool negative = digits.starts_with('-');
+  for (char c : digits.substr(negative ? 1 : 0)) value = 10 * value + (c - '0');
+  return negative ? -value : value;
+}
+
+m3::UnitScopes ScopesOfText(std::string_view text) {
+  m3::UnitScopes unit;
+  std::string_view fields[5];
+  while (!text.empty()) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    text.remove_prefix(std::min(line.size() + 1, text.size()));
+    std::size_t count = 0;
+    for (std::size_t start = 0; count < 5; ++count) {
+      std::size_t tab = line.find('\t', start);
+      fields[count] = line.substr(start, tab - start);
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    switch (fields[0].empty() ? ' ' : fields[0][0]) {
+      case 'N':
+        unit.name = fields[1];
+        unit.isInterface = fields[2] == "1";
+        break;
+      case 'I': unit.imports.emplace_back(fields[1]); break;
+      case 'S': unit.scopes.push_back({Number(fields[1]), std::string(fields[2]), {}}); break;
+      case 'D':
+        unit.scopes.back().names.push_back(
+            {std::string(fields[1]), Number(fields[2]), fields[3] == "1"});
+        break;
+      case 'U':
+        unit.uses.push_back(
+            {std::string(fields[1]), std::string(fields[2]), Number(fields[3]), Number(fields[4])});
+        break;
+      default: break;
+    }
+  }
+  return unit;
+}
+
+// The scan of the unit that a template makes of the probe.
+std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
+  EventFile probe;
+  TextReader reader(ProbeText());
+  if (EventFile::Parse(reader, probe)) return std::nullopt;
+  std::string viewMarker = Marker(Hole::View, 0);
+  std::optional<std::string_view> probeView;
+  if (withView) probeView = viewMarker;
+  TextWriter out;
+  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
+      Template::Result::Done) {
+    return std::nullopt;
+  }
+  return m3::ScopesOf(out.written);
+}
+
+// The stored scan when the build made one of this very template.
+std::optional<m3::UnitScopes> Scan(std::string_view templateText, bool withView) {
+  std::uint64_t key = ProbeKey(templateText, withView);
+  for (const StoredProbeScan& stored : BuiltinProbeScans()) {
+    if (stored.key == key) return ScopesOfText(stored.text);
+  }
+  return ScanProbe(templateText, withView);
+}
+
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  EventFile probe;
-  TextReader reader(ProbeText());
-  if (EventFile::Parse(reader, probe)) return learned;
-  std::string algMarker = Marker(Hole::Alg, 0);
-  std::string viewMarker = Marker(Hole::View, 0);
-  std::optional<std::string_view> probeView;
-  if (view) probeView = viewMarker;
   std::vector<std::optional<m3::UnitScopes>> scanned(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!IsModula3Unit(units[i].outputName)) continue;
-    TextWriter out;
-    if (Template::Generate(probe, algMarker, probeView, units[i].text, out) ==
-        Template::Result::Done) {
-      scanned[i] = m3::ScopesOf(out.written);
-    }
+    if (IsModula3Unit(units[i].outputName)) scanned[i] = Scan(units[i].text, view.has_value());
   }
   Learner learner(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -675,19 +750,23 @@ class Checker {
   // Fixed names of every scope, the event file's imports among them, and
   // what each pattern of a model name must therefore not be.
   void ScopesOfTheRun() {
+    std::vector<FixedName> withImports;
     for (const LearnedScope& scope : learned_.scopes) {
-      std::vector<FixedName> fixed = scope.fixed;
-      if (scope.modelImports) {
+      const std::vector<FixedName>* names = &scope.fixed;
+      if (scope.modelImports && !file_.imports.empty()) {
+        withImports = scope.fixed;
+        names = &withImports;
         std::set<std::string_view> seen;
         for (const FixedName& f : scope.fixed) {
           if (f.origin == Origin::Imported) seen.insert(f.text);
         }
         for (const EventFile::Import& import : file_.imports) {
           if (!seen.insert(import.name).second) continue;  // the writer imports a name once
-          fixed.push_back({std::string(import.name), Origin::ModelImport, false});
-          ImportClash(scope, fixed.back().text, import.line);
+          withImports.push_back({std::string(import.name), Origin::ModelImport, false});
+          ImportClash(scope, withImports.back().text, import.line);
         }
       }
+      const std::vector<FixedName>& fixed = *names;
       RunNameClashes(scope, fixed);
       for (const auto& [pattern, styles] : scope.events) {
         for (const FixedName& f : fixed) {
@@ -738,6 +817,8 @@ class Checker {
 
   // A name made of the algorithm or view name that the scope has twice.
   void RunNameClashes(const LearnedScope& scope, const std::vector<FixedName>& fixed) {
+    auto fromRunNames = [](const FixedName& f) { return f.fromRunNames; };
+    if (std::none_of(fixed.begin(), fixed.end(), fromRunNames)) return;
     std::map<std::string_view, const FixedName*> seen;
     for (const FixedName& f : fixed) {
       auto [at, isNew] = seen.try_emplace(f.text, &f);
@@ -1109,6 +1190,30 @@ class Checker {
 };
 
 }  // namespace
+
+std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
+                                         bool withView) {
+  if (!IsModula3Unit(name)) return std::nullopt;
+  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
+  if (!scan) return std::nullopt;
+  return ScanText(*scan);
+}
+
+// FNV-1a over the template's bytes, eight at a time, and the view flag.
+std::uint64_t ProbeKey(std::string_view templateText, bool withView) {
+  constexpr std::uint64_t kPrime = 1099511628211u;
+  std::uint64_t hash = 14695981039346656037u ^ templateText.size();
+  std::size_t at = 0;
+  for (; at + 8 <= templateText.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, templateText.data() + at, 8);
+    hash = (hash ^ word) * kPrime;
+  }
+  for (; at < templateText.size(); ++at) {
+    hash = (hash ^ static_cast<unsigned char>(templateText[at])) * kPrime;
+  }
+  return (hash ^ (withView ? 1u : 2u)) * kPrime;
+}
 
 std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,

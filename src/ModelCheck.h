@@ -38,4 +38,13 @@ std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,
                                 std::span<const UnitTemplate> units);
 
+// What CheckModel learns from, for one template: the scopes of the unit that
+// it makes of the probe file, as text; nothing when name (of the template or
+// its output) is no Modula-3 unit's, or the template does not expand or its
+// unit cannot be read. The build stores this text for the built-in templates
+// under ProbeKey, which a run then looks up instead of making it again.
+std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
+                                         bool withView);
+std::uint64_t ProbeKey(std::string_view templateText, bool withView);
+
 }  // namespace tessel

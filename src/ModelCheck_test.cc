@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "EventFile.h"
 #include "FakeFileLayer.h"
+#include "ProbeScans.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -205,6 +207,26 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
               ElementsAre(Warning{1,
                                   "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "
                                   "scope, where the template declares it too: rename the event"}));
+}
+
+// What the build stored for the built-in templates is what the probe gives
+// them now, so a run that looks it up learns the same.
+TEST(CheckModel, TheStoredScansAreThoseOfTheBuiltinTemplates) {
+  std::size_t units = 0;
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    for (bool withView : {false, true}) {
+      std::optional<std::string> scan = ProbeScanText(stored.name, stored.content, withView);
+      if (!scan) continue;
+      ++units;
+      std::uint64_t key = ProbeKey(stored.content, withView);
+      auto same = [key](const StoredProbeScan& s) { return s.key == key; };
+      auto found = std::find_if(BuiltinProbeScans().begin(), BuiltinProbeScans().end(), same);
+      ASSERT_NE(found, BuiltinProbeScans().end()) << stored.name;
+      EXPECT_EQ(found->text, *scan) << stored.name;
+    }
+  }
+  EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name
+  EXPECT_EQ(BuiltinProbeScans().size(), units);
 }
 
 }  // namespace
