@@ -598,13 +598,20 @@ class EventIndex {
  private:
   std::size_t Probe(std::string_view name) const {
     std::size_t mask = slots_.size() - 1;
-    std::size_t at = std::hash<std::string_view>()(name) & mask;
+    std::size_t at = Hash(name) & mask;
     while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
       at = (at + 1) & mask;
     }
     return at;
   }
   int& Slot(std::string_view name) { return slots_[Probe(name)]; }
+
+  // FNV-1a, inline: names are short.
+  static std::size_t Hash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+  }
 
   const std::vector<EventFile::Event>& events_;
   std::vector<int> slots_;
@@ -1059,23 +1066,33 @@ class Checker {
                     std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
                     const Written& kind, int kindIndex) {
     if (name.empty() || sites.empty()) return;
+    // Types and print procedures repeat: one that has nothing to be said about
+    // it is kept, in a slot by its length and ends, and passed at once.
+    std::string_view& quiet =
+        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)]
+              [(name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+                static_cast<unsigned char>(name.back())) %
+               kQuietSlots];
+    if (quiet == name) return;
     auto subject = [&] {
       return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
-    } else if (name.find('.') != std::string_view::npos) {
-      Unimported(event, arg, sites, Qualifier(name), kindIndex,
-                 [&] { return subject() + std::string(name); });
+    } else if (name.find('.') == std::string_view::npos ||
+               Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                          [&] { return subject() + std::string(name); })) {
+      quiet = name;
     }
   }
 
   // A qualified name whose interface a unit that writes it neither imports
   // nor declares around the place. Once said for an interface, it is not
-  // said again: one IMPORT mends every argument.
+  // said again: one IMPORT mends every argument. True when nothing more is to
+  // be said about the interface, whatever the event.
   template <typename What>
-  void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
+  bool Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
     // A file names few interfaces: a list is quicker than hashing.
@@ -1090,10 +1107,10 @@ class Checker {
       imported.emplace_back(std::string(qualifier), everywhere);
       known = imported.end() - 1;
     }
-    if (known->second) return;
+    if (known->second) return true;
     if (told_.count(qualifier)) {
       known->second = true;  // nothing more to say about it
-      return;
+      return true;
     }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
@@ -1105,8 +1122,9 @@ class Checker {
                               ? ": add IMPORT " + name
                               : ", and its template takes no IMPORT of the event file: use a name "
                                 "that needs no import there"));
-      return;
+      return true;
     }
+    return false;  // declared around the place for this event
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
@@ -1183,7 +1201,11 @@ class Checker {
   // writes it imports it or its warning is out: by style, for types and print
   // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
-  std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
+  std::set<std::string, std::less<>> told_;
+  static constexpr std::size_t kQuietSlots = 64;
+  // Types and print procedures with nothing to say: by style, kind and slot.
+  std::array<std::array<std::array<std::string_view, kQuietSlots>, 2>, kStyles>
+      quiet_{};  // interfaces already said to be missing
   std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
