@@ -2,8 +2,7 @@
 //
 // Inputs: examples/Sort.evt and generated files of 100, 1000 and 10000
 // events. Templates: the default work list, read from --templates=DIR, else
-// from $TESSEL_BENCH_TEMPLATES, else from src/templates when it holds every
-// template of the work list, else from bench/templates.
+// from $TESSEL_BENCH_TEMPLATES, else from src/templates.
 //
 // Parse counts input bytes; the Generate benchmarks count output bytes,
 // written to a writer that only counts them.
@@ -76,19 +75,6 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// A template set is usable when it has every template of the work list.
-bool HoldsWorkList(const fs::path& dir) {
-  for (std::string_view name : kWorkList) {
-    if (!fs::is_regular_file(dir / name)) return false;
-  }
-  return true;
-}
-
-fs::path DefaultTemplateDir() {
-  fs::path source(TESSEL_SOURCE_DIR);
-  if (HoldsWorkList(source / "src" / "templates")) return source / "src" / "templates";
-  return source / "bench" / "templates";
-}
 
 // Takes --templates=DIR out of argv, so that the library sees only its flags.
 fs::path TemplateDir(int& argc, char** argv) {
@@ -106,7 +92,7 @@ fs::path TemplateDir(int& argc, char** argv) {
   argc = kept;
   if (dir) return *dir;
   if (const char* env = std::getenv("TESSEL_BENCH_TEMPLATES"); env && *env) return env;
-  return DefaultTemplateDir();
+  return fs::path(TESSEL_SOURCE_DIR) / "src" / "templates";
 }
 
 std::vector<NamedText> LoadTemplates(const fs::path& dir) {

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Whole-process comparison: tessel on an event file against cp of the same
-# output files, the floor for a process that writes those bytes.
+# output files, and against the floor, a program that writes the same byte
+# counts into the same file names from memory in 64 KiB writes.
 #
 # Usage: bench/compare.sh [-n RUNS] [-templates DIR] EVENTFILE
 #
-# Each run starts in an empty directory; the runs of the two commands are
-# interleaved (the order alternates), after one untimed warm-up of each.
-# Prints the median wall times and the median of the per-run ratios.
-# TESSEL and TIMEIT override the program and the timing helper, which
-# default to the bench build (cmake --preset bench).
+# Each run starts in an empty directory; the runs of the three commands are
+# interleaved (the order rotates), after one untimed warm-up of each.
+# Prints the median wall times and the medians of the per-run ratios.
+# TESSEL, TIMEIT and FLOOR override the program, the timing helper and the
+# floor writer, which default to the bench build (cmake --preset bench).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tessel=${TESSEL:-$root/build/bench/tessel}
 timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
+floor=${FLOOR:-$root/build/bench/bench/tessel_floor}
 
 usage() {
   echo "usage: $0 [-n RUNS] [-templates DIR] EVENTFILE" >&2
@@ -32,18 +34,20 @@ while (($# > 0)); do
   esac
 done
 [[ -n $eventFile && $runs -ge 1 ]] || usage
-for program in "$tessel" "$timeit"; do
+for program in "$tessel" "$timeit" "$floor"; do
   [[ -x $program ]] || { echo "$0: $program not built" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/ref" "$work/tessel" "$work/cp"
+mkdir "$work/ref" "$work/tessel" "$work/cp" "$work/floor"
 
 # The reference outputs, whose bytes cp copies.
 (cd "$work/ref" && "$tessel" "${templates[@]}" "$eventFile")
 outputs=("$work"/ref/*)
 bytes=$(cat "${outputs[@]}" | wc -c)
+sizes=()
+for output in "${outputs[@]}"; do sizes+=("$(basename "$output")" "$(stat -c %s "$output")"); done
 
 timeTessel() {
   rm -f "$work"/tessel/*
@@ -55,32 +59,46 @@ timeCp() {
   "$timeit" "$work/cp" cp "${outputs[@]}" .
 }
 
+timeFloor() {
+  rm -f "$work"/floor/*
+  "$timeit" "$work/floor" "$floor" "${sizes[@]}"
+}
+
 timeTessel >/dev/null
 timeCp >/dev/null
+timeFloor >/dev/null
 tesselTimes=()
 cpTimes=()
+floorTimes=()
 for ((i = 0; i < runs; i++)); do
-  if ((i % 2 == 0)); then
-    tesselTimes+=("$(timeTessel)")
-    cpTimes+=("$(timeCp)")
-  else
-    cpTimes+=("$(timeCp)")
-    tesselTimes+=("$(timeTessel)")
-  fi
+  case $((i % 3)) in
+    0) tesselTimes+=("$(timeTessel)"); cpTimes+=("$(timeCp)"); floorTimes+=("$(timeFloor)") ;;
+    1) cpTimes+=("$(timeCp)"); floorTimes+=("$(timeFloor)"); tesselTimes+=("$(timeTessel)") ;;
+    2) floorTimes+=("$(timeFloor)"); tesselTimes+=("$(timeTessel)"); cpTimes+=("$(timeCp)") ;;
+  esac
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-ratios=()
-for ((i = 0; i < runs; i++)); do
-  ratios+=("$(awk -v t="${tesselTimes[i]}" -v c="${cpTimes[i]}" 'BEGIN { printf "%.4f", t / c }')")
-done
+# The median of the per-run ratios a[i] / b[i] of two lists of times.
+ratio() {
+  local -n a=$1 b=$2
+  local r=() i
+  for ((i = 0; i < runs; i++)); do
+    r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { printf "%.4f", x / y }')")
+  done
+  median "${r[@]}"
+}
 
 awk -v file="$eventFile" -v files="${#outputs[@]}" -v bytes="$bytes" -v runs="$runs" \
     -v t="$(median "${tesselTimes[@]}")" -v c="$(median "${cpTimes[@]}")" \
-    -v r="$(median "${ratios[@]}")" 'BEGIN {
+    -v f="$(median "${floorTimes[@]}")" -v tc="$(ratio tesselTimes cpTimes)" \
+    -v fc="$(ratio floorTimes cpTimes)" -v tf="$(ratio tesselTimes floorTimes)" 'BEGIN {
   printf "%s: %d output files, %d bytes, %d runs each\n", file, files, bytes, runs
   printf "  tessel  median %9.3f ms\n", t / 1e6
   printf "  cp      median %9.3f ms\n", c / 1e6
-  printf "  tessel/cp median ratio %.2f\n", r
+  printf "  floor   median %9.3f ms\n", f / 1e6
+  printf "  tessel/cp median ratio %.2f\n", tc
+  printf "  floor/cp median ratio %.2f\n", fc
+  printf "  tessel/floor median ratio %.2f\n", tf
 }'

@@ -261,7 +261,7 @@ class Driver {
   // The template text; a directory template is read into storage.
   std::string_view FindTemplate(const std::string& name, std::string& storage) {
     if (!templateDir_) {
-      const std::string* text = builtins_.LookUp(name);
+      std::optional<std::string_view> text = builtins_.LookUp(name);
       if (!text) Die("unable to find template " + name);
       return *text;
     }

@@ -62,10 +62,11 @@ class FakeTexts final : public NamedTexts {
   std::map<std::string, std::string, std::less<>> texts;
   std::vector<std::string> lookedUp;
 
-  const std::string* LookUp(std::string_view name) override {
+  std::optional<std::string_view> LookUp(std::string_view name) override {
     lookedUp.emplace_back(name);
     auto it = texts.find(name);
-    return it == texts.end() ? nullptr : &it->second;
+    if (it == texts.end()) return std::nullopt;
+    return it->second;
   }
 };
 

@@ -398,6 +398,24 @@ class Scanner {
   EventFile& file_;
 };
 
+// Room for every event, argument and group that the bytes can hold: each event
+// ends with ";", each argument name is followed by "," or ":", and each group
+// has one ":". Comments and the ALGDATA text only make the bounds larger, and
+// the pages of room never used are never touched. So no list grows, which
+// would hold its old copy and its new one at once.
+void ReserveFor(std::string_view bytes, EventFile& file) {
+  // Counted by search: these characters are a few in a hundred.
+  auto count = [&](char c) {
+    std::size_t n = 0;
+    for (std::size_t p = bytes.find(c); p != std::string_view::npos; p = bytes.find(c, p + 1)) ++n;
+    return n;
+  };
+  std::size_t colons = count(':');
+  file.events.reserve(count(';'));
+  file.args.reserve(count(',') + colons);
+  file.groups.reserve(colons);
+}
+
 // The message of a read that failed, or nothing.
 std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
   switch (status) {
@@ -417,8 +435,10 @@ std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
   std::vector<char> bytes;
   std::optional<std::string> fault =
       ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
+  std::string_view text(bytes.data(), bytes.size());
+  ReserveFor(text, file);
   try {
-    Scanner(std::string_view(bytes.data(), bytes.size()), std::move(fault), file).ParseFile();
+    Scanner(text, std::move(fault), file).ParseFile();
   } catch (const Error& error) {
     file = EventFile{};
     if (context) context->algDataEnd = error.algDataEnd;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string>
@@ -319,24 +320,22 @@ TEST(EventFileParse, TextsAreViewsIntoTheRecordOrLiterals) {
   }
 }
 
+// The lines of the imports, the ALGDATA keyword, the events and the arguments.
+std::vector<std::int64_t> LinesOf(const EventFile& file) {
+  std::vector<std::int64_t> lines;
+  for (const EventFile::Import& import : file.imports) lines.push_back(import.line);
+  if (file.algData) lines.push_back(file.algData->line);
+  for (const EventFile::Event& event : file.events) lines.push_back(event.line);
+  for (const EventFile::EventArg& arg : file.args) lines.push_back(arg.line);
+  return lines;
+}
+
 TEST(EventFileParse, NamesKnowTheirLines) {
   Outcome outcome = ParseText(
       "IMPORT A,\n B;\n(* two\nlines *) ALGDATA\nx\n\nOUTPUT\n[2]\nE(\nREADONLY a,\n "
-      "b\n:\nT\n[\n]);"
-      "\nUPDATE F;");
+      "b\n:\nT\n[\n]);\nUPDATE F;");
   ASSERT_EQ(outcome.error, std::nullopt);
-  const EventFile& file = outcome.file;
-  ASSERT_EQ(file.imports.size(), 2u);
-  EXPECT_EQ(file.imports[0].line, 1);
-  EXPECT_EQ(file.imports[1].line, 2);
-  ASSERT_TRUE(file.algData);
-  EXPECT_EQ(file.algData->line, 4);
-  ASSERT_EQ(file.events.size(), 2u);
-  EXPECT_EQ(file.events[0].line, 9);
-  EXPECT_EQ(file.events[1].line, 16);
-  ASSERT_EQ(file.args.size(), 2u);
-  EXPECT_EQ(file.args[0].line, 10);
-  EXPECT_EQ(file.args[1].line, 11);
+  EXPECT_EQ(LinesOf(outcome.file), (std::vector<std::int64_t>{1, 2, 4, 9, 16, 10, 11}));
 }
 
 TEST(EventFileParse, NulByte) {

@@ -20,22 +20,20 @@ IoStatus Reader::Refill() {
   return IoStatus::Ok;
 }
 
+// Through the reader's own buffer: reading straight into bytes would have to
+// make room first, which for a small file costs more than the copy.
 template <typename Bytes>
 IoStatus Reader::ReadAll(std::size_t limit, Bytes& bytes) {
-  std::size_t buffered = std::min<std::size_t>(end_ - next_, limit);
-  bytes.insert(bytes.end(), next_, next_ + buffered);
-  next_ += buffered;
-  limit -= buffered;
   while (limit > 0) {
-    std::size_t old_size = bytes.size();
-    std::size_t chunk = std::min(limit, kBufferSize);
-    bytes.resize(old_size + chunk);
-    std::size_t got = 0;
-    IoStatus status = Fill(bytes.data() + old_size, chunk, got);
-    bytes.resize(old_size + (status == IoStatus::Ok ? got : 0));
-    if (status == IoStatus::End || (status == IoStatus::Ok && got == 0)) break;
-    if (status != IoStatus::Ok) return status;
-    limit -= got;
+    if (next_ == end_) {
+      IoStatus status = Refill();
+      if (status == IoStatus::End) break;
+      if (status != IoStatus::Ok) return status;
+    }
+    std::size_t n = std::min<std::size_t>(end_ - next_, limit);
+    bytes.insert(bytes.end(), next_, next_ + n);
+    next_ += n;
+    limit -= n;
   }
   return IoStatus::Ok;
 }
@@ -45,17 +43,15 @@ template IoStatus Reader::ReadAll(std::size_t, std::vector<char>&);
 
 namespace {
 
-IoStatus FromErrno(int error, std::vector<std::string>& errors) {
-  if (error == EINTR) return IoStatus::Interrupted;
-  errors.assign(1, std::strerror(error));
-  return IoStatus::Failed;
+IoStatus FromErrno(int error) {
+  return error == EINTR ? IoStatus::Interrupted : IoStatus::Failed;
 }
 
-IoStatus CloseFd(int& fd, std::vector<std::string>& errors) {
+// The error of the last call that failed, or of none (0).
+int CloseFd(int& fd) {
   int closing = fd;
   fd = -1;
-  if (::close(closing) == 0) return IoStatus::Ok;
-  return FromErrno(errno, errors);
+  return ::close(closing) == 0 ? 0 : errno;
 }
 
 class PosixReader final : public Reader {
@@ -65,17 +61,27 @@ class PosixReader final : public Reader {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  IoStatus Close() override { return CloseFd(fd_, errors_); }
+  IoStatus Close() override {
+    int error = CloseFd(fd_);
+    return error == 0 ? IoStatus::Ok : Failure(error);
+  }
 
  protected:
   IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
     ssize_t n = ::read(fd_, buf, capacity);
-    if (n < 0) return FromErrno(errno, errors_);
+    if (n < 0) return Failure(errno);
     got = static_cast<std::size_t>(n);
     return n == 0 ? IoStatus::End : IoStatus::Ok;
   }
 
  private:
+  // An error described for errors(), as the reader's messages quote it.
+  IoStatus Failure(int error) {
+    IoStatus status = FromErrno(error);
+    if (status == IoStatus::Failed) errors_.assign(1, std::strerror(error));
+    return status;
+  }
+
   int fd_;
 };
 
@@ -99,8 +105,9 @@ class PosixWriter final : public Writer {
 
   IoStatus Close() override {
     IoStatus status = WritePending();
-    IoStatus closed = CloseFd(fd_, errors_);
-    return status != IoStatus::Ok ? status : closed;
+    int error = CloseFd(fd_);
+    if (status != IoStatus::Ok) return status;
+    return error == 0 ? IoStatus::Ok : FromErrno(error);
   }
 
  private:
@@ -113,7 +120,7 @@ class PosixWriter final : public Writer {
   IoStatus WriteAll(std::string_view text) {
     while (!text.empty()) {
       ssize_t n = ::write(fd_, text.data(), text.size());
-      if (n < 0) return FromErrno(errno, errors_);
+      if (n < 0) return FromErrno(errno);
       text.remove_prefix(static_cast<std::size_t>(n));
     }
     return IoStatus::Ok;
@@ -122,7 +129,6 @@ class PosixWriter final : public Writer {
   static constexpr std::size_t kBufferSize = 64 * 1024;
   int fd_;
   std::string pending_;
-  std::vector<std::string> errors_;
 };
 
 class Posix final : public FileSystem {

@@ -11,7 +11,8 @@
 namespace tessel {
 
 // Outcome of a read, write or close. Interrupted means the blocking call was cut
-// short before it completed; Failed carries the system's descriptions in errors().
+// short before it completed; a reader's Failed carries the system's
+// descriptions in errors().
 enum class IoStatus { Ok, End, Failed, Interrupted };
 
 // A file open for reading, buffered so that one-character reads are cheap.

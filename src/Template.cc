@@ -78,9 +78,9 @@ class Output {
     Flush();
   }
 
-  // Writes out what the buffer holds. A collection starts with an empty
-  // buffer, so the names of a template whose name is too long leave nothing
-  // to write.
+  // Writes out what the buffer holds. A collection starts with a flush, so the
+  // buffer stays empty while names are collected: when a name grows too long,
+  // nothing is left to write.
   void Flush() {
     if (count_ == 0) return;
     IoStatus status = out_.Write(std::string_view(buffer_.get(), count_));

@@ -1,20 +1,17 @@
 // The templates built into the program.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessel {
 
 // A collection of named texts: all that the driver needs of built-in templates.
 class NamedTexts {
  public:
-  // The text of that exact name, or null.
-  virtual const std::string* LookUp(std::string_view name) = 0;
+  // The text of that exact name, if there is one.
+  virtual std::optional<std::string_view> LookUp(std::string_view name) = 0;
 
  protected:
   ~NamedTexts() = default;
@@ -29,22 +26,19 @@ struct StoredTemplate {
 // The embedded templates, generated at build time from src/templates/.
 std::span<const StoredTemplate> BuiltinTemplates();
 
-// Each text is built from its stored content when its name is first looked
-// up, and kept for the rest of the run.
+// The stored templates by name. A text is handed out as a view of the bytes
+// the build embedded, which last for the whole run.
 class TemplateBundle final : public NamedTexts {
  public:
-  explicit TemplateBundle(std::span<const StoredTemplate> stored);
+  explicit TemplateBundle(std::span<const StoredTemplate> stored) : stored_(stored) {}
 
-  // The one bundle of the built-in templates, made on the first call.
+  // The one bundle of the built-in templates.
   static TemplateBundle& Get();
 
-  const std::string* LookUp(std::string_view name) override;
+  std::optional<std::string_view> LookUp(std::string_view name) override;
 
  private:
-  std::string GetElt(std::size_t index) const;
-
   std::span<const StoredTemplate> stored_;
-  std::vector<std::optional<std::string>> built_;
 };
 
 }  // namespace tessel

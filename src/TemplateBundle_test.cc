@@ -27,37 +27,33 @@ constexpr StoredTemplate kStored[] = {{"AlgClass.i3", "a text too long to be sto
 
 TEST(TemplateBundle, FindsExactNamesOnly) {
   TemplateBundle bundle(kStored);
-  ASSERT_NE(bundle.LookUp("AlgClass.m3"), nullptr);
-  EXPECT_EQ(*bundle.LookUp("AlgClass.m3"), "beta\n");
-  ASSERT_NE(bundle.LookUp("Empty.lay"), nullptr);
-  EXPECT_EQ(*bundle.LookUp("Empty.lay"), "");
+  EXPECT_EQ(bundle.LookUp("AlgClass.m3"), "beta\n");
+  EXPECT_EQ(bundle.LookUp("Empty.lay"), "");
   for (const char* name : {"algclass.i3", "ALGCLASS.I3", "AlgClass", "AlgClass.i3 ", "", "IE.i3"}) {
-    EXPECT_EQ(bundle.LookUp(name), nullptr) << name;
+    EXPECT_EQ(bundle.LookUp(name), std::nullopt) << name;
   }
 }
 
-// A text is built once: later look-ups, of the same name or of others, leave
-// its characters where they are, so views of them stay valid.
-TEST(TemplateBundle, BuildsEachTextOnce) {
+// A text is the stored bytes themselves, not a copy: it stays valid for the
+// whole run, whatever is looked up after it.
+TEST(TemplateBundle, HandsOutViewsOfTheStoredBytes) {
   TemplateBundle bundle(kStored);
-  const std::string* first = bundle.LookUp("AlgClass.i3");
-  ASSERT_NE(first, nullptr);
-  std::string_view view = *first;
-  bundle.LookUp("AlgClass.m3");
-  bundle.LookUp("Empty.lay");
-  EXPECT_EQ(bundle.LookUp("AlgClass.i3"), first);
-  ASSERT_EQ(first->data(), view.data());
-  EXPECT_EQ(view, kStored[0].content);
+  for (const StoredTemplate& stored : kStored) {
+    std::optional<std::string_view> text = bundle.LookUp(stored.name);
+    ASSERT_TRUE(text) << stored.name;
+    EXPECT_EQ(text->data(), stored.content.data()) << stored.name;
+    EXPECT_EQ(text->size(), stored.content.size()) << stored.name;
+  }
 }
 
 TEST(TemplateBundle, GetReturnsOneBundleOfTheBuiltins) {
   TemplateBundle& bundle = TemplateBundle::Get();
   EXPECT_EQ(&TemplateBundle::Get(), &bundle);
   for (const StoredTemplate& stored : BuiltinTemplates()) {
-    const std::string* text = bundle.LookUp(stored.name);
-    ASSERT_NE(text, nullptr) << stored.name;
+    std::optional<std::string_view> text = bundle.LookUp(stored.name);
+    ASSERT_TRUE(text) << stored.name;
+    EXPECT_EQ(text->data(), stored.content.data()) << stored.name;
     EXPECT_EQ(*text, stored.content) << stored.name;
-    EXPECT_EQ(bundle.LookUp(stored.name), text) << stored.name;
   }
 }
 
@@ -118,8 +114,8 @@ TEST(TemplateEmbedding, TheBuiltinsAreTheFilesOfSrcTemplates) {
 
 TEST(TemplateEmbedding, TheBundleHandsOutEmbeddedBytesUnchanged) {
   TemplateBundle bundle(FixtureTemplates());
-  const std::string* text = bundle.LookUp("Awkward.m3");
-  ASSERT_NE(text, nullptr);
+  std::optional<std::string_view> text = bundle.LookUp("Awkward.m3");
+  ASSERT_TRUE(text);
   EXPECT_EQ(*text, FileBytes(TESSEL_EMBED_FIXTURES "/Awkward.m3"));
 }
 

@@ -203,7 +203,7 @@ class StringWriter final : public Writer {
 
 class NoTexts final : public NamedTexts {
  public:
-  const std::string* LookUp(std::string_view) override { return nullptr; }
+  std::optional<std::string_view> LookUp(std::string_view) override { return std::nullopt; }
 };
 
 TEST(Docs, AreThere) {

@@ -32,7 +32,7 @@ void Template::PrintTo(Result result, std::ostream* os) {
 
 std::string GenerateBuiltin(std::string_view templateName, std::string_view eventFileText,
                             std::string_view algName, std::optional<std::string_view> viewName) {
-  const std::string* text = TemplateBundle::Get().LookUp(templateName);
+  std::optional<std::string_view> text = TemplateBundle::Get().LookUp(templateName);
   if (!text) {
     ADD_FAILURE() << "no built-in template " << templateName;
     return "";

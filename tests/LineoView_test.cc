@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Generated.h"
+#include "Modula3Checker.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
@@ -51,9 +51,9 @@ TEST(LineoViewInterface, IsEmptyAndNamedAfterAlgorithmAndView) {
 }
 
 TEST(LineoViewModuleTemplate, ListsItsImportLinesInOrderBeforeTheEventFileImports) {
-  const std::string* text = TemplateBundle::Get().LookUp("LineoView.m3");
-  ASSERT_NE(text, nullptr);
-  EXPECT_THAT(TemplateImportLines(*text),
+  std::optional<std::string_view> text = TemplateBundle::Get().LookUp("LineoView.m3");
+  ASSERT_TRUE(text);
+  EXPECT_THAT(TemplateImportLines(std::string(*text)),
               testing::ElementsAre("$Atom", "$AtomList", "$Fmt", "$RemoteObj", "$Thread", "$Pane",
                                    "$Wr", "$Rd", "$KFmt", "$KinemaPanel", "$RemoteView", "$View",
                                    "$#(_ALGNAME_)ViewClass", "#(_IMPORTS_)"));

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "Generated.h"
+#include "Modula3Checker.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
-#include "Modula3Checker.h"
 
 namespace tessel {
 namespace {
@@ -145,11 +145,11 @@ TEST_P(ParloViews, InterfaceIsEmptyAndNamedAfterAlgorithmAndView) {
 }
 
 TEST_P(ParloViews, ImportLinesComeInOrderThenTheEventFileImports) {
-  const std::string* text = TemplateBundle::Get().LookUp(kind_.templatePrefix + ".m3");
-  ASSERT_NE(text, nullptr);
+  std::optional<std::string_view> text = TemplateBundle::Get().LookUp(kind_.templatePrefix + ".m3");
+  ASSERT_TRUE(text);
   std::vector<std::string> expected = kind_.importLines;
   expected.push_back("#(_IMPORTS_)");
-  EXPECT_EQ(TemplateImportLines(*text), expected);
+  EXPECT_EQ(TemplateImportLines(std::string(*text)), expected);
 
   EXPECT_TRUE(generated_.starts_with("(* " + UnitName(kind_) + ".m3: ")) << generated_;
   EXPECT_NE(generated_.find(kNote), std::string::npos);
@@ -415,10 +415,10 @@ TEST_F(Parlo3DViewModule, StartrunReloadsWithTwiceTheDefaultStack) {
 }
 
 TEST(ParloViewTemplates, CommentTheOnlineSetupAndSpellTheThreeDCallsAsWritten) {
-  const std::string* text = TemplateBundle::Get().LookUp("Parlo3DView.m3");
-  ASSERT_NE(text, nullptr);
+  std::optional<std::string_view> text = TemplateBundle::Get().LookUp("Parlo3DView.m3");
+  ASSERT_TRUE(text);
   std::size_t setup = text->find("\n  ParloOnline.Setup();\n");
-  ASSERT_NE(setup, std::string::npos);
+  ASSERT_NE(setup, std::string_view::npos);
   std::size_t comment = text->rfind("(*", setup);
   EXPECT_NE(text->substr(comment, setup - comment).find("Really needed"), std::string::npos);
   EXPECT_NE(text->find("NEW (T).init (\"Parlo3D View\")"), std::string::npos);

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "Generated.h"
-#include "TemplateBundle.h"
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
+#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -169,8 +169,8 @@ TEST(BuiltinBundle, HoldsEachTemplateFileByteForByte) {
     std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || name.starts_with(".")) continue;
     files.push_back(name);
-    const std::string* text = TemplateBundle::Get().LookUp(name);
-    ASSERT_NE(text, nullptr) << "not built in: " << name;
+    std::optional<std::string_view> text = TemplateBundle::Get().LookUp(name);
+    ASSERT_TRUE(text) << "not built in: " << name;
     EXPECT_TRUE(*text == ReadFile(entry.path())) << "differs from its file: " << name;
   }
   std::vector<std::string> builtIn;
