@@ -38,7 +38,7 @@ std::vector<std::string> Warnings(std::string_view eventFile, const List& list,
   std::vector<UnitTemplate> units;
   std::vector<std::string> texts;
   for (const auto& [name, suffix] : list) {
-    const std::string* text = TemplateBundle::Get().LookUp(name);
+    std::optional<std::string_view> text = TemplateBundle::Get().LookUp(name);
     if (!text) ADD_FAILURE() << "no template " << name;
     if (text) units.push_back({std::string(alg) + suffix, *text});
   }
