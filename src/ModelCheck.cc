@@ -414,36 +414,41 @@ int Number(std::string_view digits) {
   return negative ? -value : value;
 }
 
+// One line of a scan's text, split into its fields.
+void AddScanLine(m3::UnitScopes& unit, const std::string_view (&fields)[5]) {
+  switch (fields[0].empty() ? ' ' : fields[0][0]) {
+    case 'N':
+      unit.name = fields[1];
+      unit.isInterface = fields[2] == "1";
+      break;
+    case 'I': unit.imports.emplace_back(fields[1]); break;
+    case 'S': unit.scopes.push_back({Number(fields[1]), std::string(fields[2]), {}}); break;
+    case 'D':
+      unit.scopes.back().names.push_back(
+          {std::string(fields[1]), Number(fields[2]), fields[3] == "1"});
+      break;
+    case 'U':
+      unit.uses.push_back(
+          {std::string(fields[1]), std::string(fields[2]), Number(fields[3]), Number(fields[4])});
+      break;
+    default: break;
+  }
+}
+
+// In one pass: a run reads the stored scans of all its units.
 m3::UnitScopes ScopesOfText(std::string_view text) {
   m3::UnitScopes unit;
   std::string_view fields[5];
-  while (!text.empty()) {
-    std::string_view line = text.substr(0, text.find('\n'));
-    text.remove_prefix(std::min(line.size() + 1, text.size()));
-    std::size_t count = 0;
-    for (std::size_t start = 0; count < 5; ++count) {
-      std::size_t tab = line.find('\t', start);
-      fields[count] = line.substr(start, tab - start);
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-    switch (fields[0].empty() ? ' ' : fields[0][0]) {
-      case 'N':
-        unit.name = fields[1];
-        unit.isInterface = fields[2] == "1";
-        break;
-      case 'I': unit.imports.emplace_back(fields[1]); break;
-      case 'S': unit.scopes.push_back({Number(fields[1]), std::string(fields[2]), {}}); break;
-      case 'D':
-        unit.scopes.back().names.push_back(
-            {std::string(fields[1]), Number(fields[2]), fields[3] == "1"});
-        break;
-      case 'U':
-        unit.uses.push_back(
-            {std::string(fields[1]), std::string(fields[2]), Number(fields[3]), Number(fields[4])});
-        break;
-      default: break;
-    }
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\t' && c != '\n') continue;
+    if (count < std::size(fields)) fields[count++] = text.substr(start, i - start);
+    start = i + 1;
+    if (c == '\t') continue;
+    AddScanLine(unit, fields);
+    count = 0;
   }
   return unit;
 }
