@@ -299,6 +299,38 @@ const Mutation kMutations[] = {
      "Algorithm, AlgorithmClass, ;", "expected a name, found ';'"},
     {"an import line left by the expander", kModule, "TYPE\n  Closure", "$Rd\nTYPE\n  Closure",
      "unexpected character '$'"},
+    // The scope pass.
+    {"a constant declared again as an exception", kInterface, "  Done;\n", "  Limit;\n",
+     "Limit is declared twice in one scope (first on line 10)"},
+    {"an imported name declared again", kInterface, "  visits := 0;", "  Wr := 0;",
+     "Wr is declared twice in one scope (first on line 5)"},
+    {"a name brought in by FROM declared again", kInterface, "  origin: Point;", "  Int: Point;",
+     "Int is declared twice in one scope (first on line 6)"},
+    {"a formal repeated", kInterface, "PROCEDURE New (n: INTEGER): T;",
+     "PROCEDURE New (n, n: INTEGER): T;", "n is declared twice in one scope (first on line 50)"},
+    {"a local declaration repeating a formal", kModule, "  VAR i := 0;\n  BEGIN\n    WHILE",
+     "  VAR n := 0;\n  BEGIN\n    WHILE", "n is declared twice in one scope (first on line 22)"},
+    {"a field repeated", kInterface, "    keys: REF ARRAY OF INTEGER := NIL;",
+     "    count: REF ARRAY OF INTEGER := NIL;",
+     "count is declared twice in one scope (first on line 31)"},
+    {"a method repeating a field", kInterface, "    reset () := NIL;", "    count () := NIL;",
+     "count is declared twice in one scope (first on line 31)"},
+    {"an enumeration repeating a name", kInterface, "{Red, Green, Blue}", "{Red, Green, Red}",
+     "Red is declared twice in one scope (first on line 16)"},
+    {"a reserved identifier declared", kModule, "    spot := Point", "    TEXT := Point",
+     "TEXT is a reserved identifier and cannot be declared"},
+    {"a reserved identifier as a formal", kInterface, "init (n: INTEGER := 1): T;",
+     "init (NEW: INTEGER := 1): T;", "NEW is a reserved identifier and cannot be declared"},
+    {"a call through an interface not imported", kModule, "Wr.PutText(w, \"count \"",
+     "Wrx.PutText(w, \"count \"", "Wrx.PutText: Wrx is neither imported nor declared"},
+    {"a type of an interface not imported", kInterface, "draw (VALUE w: Wr.T;",
+     "draw (VALUE w: Rd.T;", "Rd.T: Rd is neither imported nor declared"},
+    {"a formal of another procedure", kModule, "cl.view.count := Local();",
+     "self.view.count := Local();", "self.view: self is neither imported nor declared"},
+    {"a TYPECASE variable outside its arm", kModule,
+     "ELSE <* ASSERT FALSE *>\n        END\n    ELSE",
+     "ELSE <* ASSERT FALSE *>\n        END\n    ELSE t.count := a.i",
+     "t.count: t is neither imported nor declared", "ELSE t.count"},
 };
 
 TEST(CheckModula3, RejectsEachBrokenUnitWithTheLineOfTheFault) {
@@ -306,6 +338,32 @@ TEST(CheckModula3, RejectsEachBrokenUnitWithTheLineOfTheFault) {
     auto [unit, message] = Mutate(m);
     EXPECT_THAT(CheckModula3(unit), Optional(Eq(message))) << m.fault;
   }
+}
+
+// What the scope pass records: scopes with their owners, and the designators used.
+TEST(ScopesOf, RecordsDeclarationsPerScopeAndTheDesignatorsUsed) {
+  std::optional<m3::UnitScopes> unit = m3::ScopesOf(
+      "INTERFACE A;\nIMPORT B AS C, D;\nTYPE R = RECORD x, y: D.T END;\n"
+      "PROCEDURE P (a: INTEGER; b: C.T);\nEND A.");
+  ASSERT_TRUE(unit.has_value());
+  EXPECT_EQ(unit->name, "A");
+  EXPECT_THAT(unit->imports, testing::ElementsAre("B", "D"));
+  auto describe = [](const m3::Scope& scope) {
+    std::string text = std::to_string(scope.parent) + " " + scope.owner + ":";
+    for (const m3::Declaration& d : scope.names)
+      text += " " + d.name + "@" + std::to_string(d.line);
+    return text;
+  };
+  std::vector<std::string> scopes;
+  for (const m3::Scope& scope : unit->scopes) scopes.push_back(describe(scope));
+  EXPECT_THAT(scopes, testing::ElementsAre("-1 : C@2 D@2 R@3 P@4", "0 R: x@3 y@3", "0 P: a@4 b@4"));
+  std::vector<std::string> uses;
+  for (const m3::Use& use : unit->uses) {
+    uses.push_back(use.head + "." + use.member + "@" + std::to_string(use.line) + " in " +
+                   std::to_string(use.scope));
+  }
+  EXPECT_THAT(uses, testing::ElementsAre("D.T@3 in 1", "INTEGER.@4 in 2", "C.T@4 in 2"));
+  EXPECT_EQ(m3::ScopesOf("INTERFACE A; TYPE R = END A."), std::nullopt);
 }
 
 constexpr std::string_view kLayout = R"lay(; Panel.lay: every element of the conventions.
@@ -378,6 +436,28 @@ TEST(CheckLayout, RejectsEachBrokenLayoutWithTheLineOfTheFault) {
   for (const auto& broken : kBroken) {
     EXPECT_THAT(CheckLayout(broken.lay), Optional(Eq(broken.message))) << broken.fault;
   }
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// A module sees what its interface declares; it implements the procedures.
+TEST(CheckModula3, AModuleMayNotDeclareAgainWhatItsInterfaceDeclares) {
+  constexpr std::string_view kExported =
+      "INTERFACE A; IMPORT B; TYPE T <: B.T; PROCEDURE P (); END A.";
+  EXPECT_EQ(m3::CheckModula3("MODULE A; PROCEDURE P () = BEGIN END P; BEGIN END A.", kExported),
+            std::nullopt);
+  EXPECT_EQ(m3::CheckModula3("MODULE A; VAR x := T.y; BEGIN END A.", kExported), std::nullopt);
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nPROCEDURE T () = BEGIN END T; BEGIN END A.", kExported),
+            "line 2: T is declared in the interface A already");
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR P := 1; BEGIN END A.", kExported),
+            "line 2: P is declared in the interface A already");
+  // The interface's imports are its own.
+  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR x := B.y; BEGIN END A.", kExported),
+            "line 2: B.y: B is neither imported nor declared");
 }
 
 }  // namespace

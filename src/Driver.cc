@@ -14,6 +14,7 @@
 #include "EventFile.h"
 #include "FileLayer.h"
 #include "LayoutChecker.h"
+#include "ModelCheck.h"
 #include "Modula3Checker.h"
 #include "Template.h"
 #include "TemplateBundle.h"
@@ -324,14 +325,24 @@ class Driver {
       }
       throw fatal;
     }
-    if (std::optional<std::string> message = EventFile::Parse(*reader, file)) {
-      Die("file " + path + ", " + *message);
+    EventFile::ErrorContext context;
+    if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
+      Fatal fatal{"file " + path + ", " + *message, false, ""};
+      // Most likely the author meant the text after that line for the section.
+      if (context.algDataEnd > 0) {
+        fatal.hint = "the blank line " + std::to_string(context.algDataEnd) +
+                     " ended the ALGDATA section, so what follows it is read as events; if it "
+                     "belongs to the section, remove that blank line";
+      }
+      throw fatal;
     }
     CloseInput(*reader, path);
     AddOnce(prerequisites_, path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
-    if (CheckTemplates(templates) && warningsAreErrors_) {
+    bool warned = CheckTemplates(templates);
+    warned = CheckFile(file, path, algName, templates) || warned;
+    if (warned && warningsAreErrors_) {
       throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
     }
     for (std::size_t i = 0; i < workList_.size(); ++i) {
@@ -386,15 +397,11 @@ class Driver {
       if (fetched.failure || !checked_.insert(fetched.where).second) continue;
       for (const Template::Warning& warning :
            Template::Check(fetched.text, viewName_.has_value())) {
-        Warn("file " + Where(fetched, warning.line), warning.text);
+        Warn({fetched.where, static_cast<std::int64_t>(warning.line)}, warning.text);
         warned = true;
       }
     }
     return warned;
-  }
-
-  void Warn(const std::string& location, const std::string& text) {
-    fs_.Print(Stream::Err, "tessel: " + location + ": warning: " + text + "\n");
   }
 
   // A unit that the checkers find fault with is reported as an error at its
@@ -412,6 +419,34 @@ class Driver {
     std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
     fs_.Print(Stream::Err, "tessel: " + name + ", line " + std::to_string(line) + ": " + what +
                                " (from " + Where(fetched, from) + ")\n");
+  }
+
+  // Warnings about the event file, before any of its outputs exists; true
+  // when there was any.
+  bool CheckFile(const EventFile& file, const std::string& path, const std::string& algName,
+                 const std::vector<FetchedTemplate>& templates) {
+    std::vector<UnitTemplate> units;
+    for (std::size_t i = 0; i < workList_.size(); ++i) {
+      if (!templates[i].failure) {
+        units.push_back({algName + workList_[i].outputSuffix, templates[i].text});
+      }
+    }
+    std::vector<Warning> warnings = CheckModel(file, algName, viewName_, units);
+    for (const Warning& warning : warnings) Warn({path, warning.line}, warning.text);
+    return !warnings.empty();
+  }
+
+  // Where a warning points: a file, and its line (0 where no line fits).
+  struct Location {
+    std::string_view path;
+    std::int64_t line = 0;
+  };
+
+  // "tessel: file Sort.evt, line 3: warning: ..." on standard error.
+  void Warn(const Location& where, std::string_view text) {
+    std::string lead = "tessel: file " + std::string(where.path);
+    if (where.line > 0) lead += ", line " + std::to_string(where.line);
+    fs_.Print(Stream::Err, lead + ": warning: " + std::string(text) + "\n");
   }
 
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,

@@ -1061,6 +1061,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "unable to rename Sort.d.tmp to Sort.d",
                     true}),
     LabelOf<FailureCase>);
+// Warnings go to standard error before any output exists; -Werror then ends
+// the run with nothing written for that file.
+TEST(DriverWarnings, PrintsEachWarningAndWithWerrorWritesNothing) {
+  const std::string warning =
+      "tessel: file Twice.evt, line 2: warning: event \"Swap\" makes TwiceIE.i3 declare \"Swap\" "
+      "twice in one scope, where the output event Swap on line 1 makes it too: rename one of "
+      "them\n";
+  for (bool werror : {false, true}) {
+    World world;
+    world.fs.files["Twice.evt"] = "OUTPUT Swap;\nUPDATE Swap;\n";
+    world.builtins.texts["IE.i3"] =
+        "INTERFACE #(_ALGNAME_)IE;\n#{\nPROCEDURE #(_EVENT_) ();\n#}\nEND #(_ALGNAME_)IE.\n";
+    std::vector<std::string> args = {"Sort", "Twice"};
+    if (werror) args.insert(args.begin(), "-Werror");
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), werror ? 1 : 0);
+    EXPECT_EQ(world.fs.err,
+              werror ? warning +
+                           "tessel: warnings treated as errors (-Werror); nothing written for "
+                           "Twice.evt\n"
+                     : warning);
+    EXPECT_EQ(world.fs.out, "");
+    std::vector<std::string> created = world.Created();
+    EXPECT_EQ(created.size(), werror ? 12u : 24u);
+    EXPECT_THAT(created, testing::Each(testing::StartsWith(werror ? "Sort" : "")));
+  }
+}
+
+TEST(DriverWarnings, AWarningWithoutALineNamesTheFileAlone) {
+  World world;
+  world.fs.files["1st.evt"] = "OUTPUT Swap;\n";
+  world.builtins.texts["IE.i3"] = "INTERFACE #(_ALGNAME_)IE;\nEND #(_ALGNAME_)IE.\n";
+  EXPECT_EQ(tessel::Run(std::vector<std::string>{"1st"}, world.fs, world.builtins), 0);
+  EXPECT_EQ(
+      world.fs.err,
+      "tessel: file 1st.evt: warning: the algorithm name \"1st\" comes from the file name; it "
+      "does not start with a letter, and 1stIE.i3 starts names with it: rename the file, for "
+      "example to Alg1st.evt\n");
+}
+
+// Text after the blank line that ended ALGDATA was most likely meant for it.
+TEST(DriverWarnings, ASyntaxErrorAfterAnAlgDataSectionGetsAHint) {
+  World world;
+  world.fs.files["Data.evt"] = "ALGDATA\n  a: INTEGER;\n\n  b: INTEGER;\nOUTPUT Swap;\n";
+  world.fs.files["Later.evt"] = "ALGDATA\n  a: INTEGER;\n\nOUTPUT Swap;\n  b: INTEGER;\n";
+  EXPECT_EQ(tessel::Run(std::vector<std::string>{"Data"}, world.fs, world.builtins), 1);
+  EXPECT_EQ(world.fs.out,
+            "tessel: file Data.evt, line 4: syntax error, expected OUTPUT, PROCEDURE, UPDATE, or "
+            "FEEDBACK, but found <identifier> = \"b\"\n");
+  EXPECT_EQ(world.fs.err,
+            "tessel: hint: the blank line 3 ended the ALGDATA section, so what follows it is read "
+            "as events; if it belongs to the section, remove that blank line\n");
+  World later;
+  later.fs.files["Later.evt"] = world.fs.files["Later.evt"];
+  EXPECT_EQ(tessel::Run(std::vector<std::string>{"Later"}, later.fs, later.builtins), 1);
+  EXPECT_EQ(later.fs.err, "");
+}
 
 }  // namespace
 }  // namespace tessel

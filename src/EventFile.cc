@@ -85,6 +85,7 @@ constexpr DefaultPrintProc kDefaultPrintProcs[] = {
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
   std::string message;
+  std::int64_t algDataEnd = 0;
 };
 
 std::string SystemErrors(const std::vector<std::string>& descriptions) {
@@ -132,7 +133,8 @@ class Scanner {
 
  private:
   [[noreturn]] void Err(std::string_view message) const {
-    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message)};
+    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message),
+                completeEvents_ == 0 ? algDataEnd_ : 0};
   }
 
   [[noreturn]] void ParseErr(std::string_view expected) const {
@@ -277,7 +279,10 @@ class Scanner {
     bool lineIsBlank = true;
     while (ch_ != '\0') {
       if (ch_ == '\n') {
-        if (lineIsBlank) return Between(start, next_);  // the line feed stays current
+        if (lineIsBlank) {
+          algDataEnd_ = line_ - 1;       // the line feed has been counted
+          return Between(start, next_);  // the line feed stays current
+        }
         lineIsBlank = true;
       }
       lineIsBlank = lineIsBlank && ClassOf(ch_) == CharClass::Blank;
@@ -319,6 +324,7 @@ class Scanner {
       }
       event.argCount = static_cast<std::uint32_t>(file_.args.size() - event.firstArg);
       if (token_ != Token::Semicolon) ParseErr("';'");
+      ++completeEvents_;
       GetToken();
     }
   }
@@ -386,6 +392,8 @@ class Scanner {
   Token token_ = Token::EndOfFile;
   std::int64_t tokenLine_ = 0;
   std::int64_t line_ = 1;
+  std::int64_t algDataEnd_ = 0;  // the blank line that ended the ALGDATA section
+  std::int64_t completeEvents_ = 0;
   std::string_view tokenText_;
   EventFile& file_;
 };
@@ -421,7 +429,8 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
 
 }  // namespace
 
-std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file) {
+std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
+                                            ErrorContext* context) {
   file = EventFile{};
   std::vector<char> bytes;
   std::optional<std::string> fault =
@@ -432,6 +441,7 @@ std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file) {
     Scanner(text, std::move(fault), file).ParseFile();
   } catch (const Error& error) {
     file = EventFile{};
+    if (context) context->algDataEnd = error.algDataEnd;
     return error.message;
   }
   file.bytes_ = std::move(bytes);

@@ -75,10 +75,18 @@ struct EventFile {
   }
   const ArgGroup& GroupOf(const EventArg& arg) const { return groups[arg.group]; }
 
+  // What a failed parse knows beyond its message, for advice.
+  struct ErrorContext {
+    // The blank line that ended the ALGDATA section, when the error came
+    // before any event after it was complete; 0 otherwise.
+    std::int64_t algDataEnd = 0;
+  };
+
   // Reads the whole event file from reader, which stays open. Returns the
-  // message of the first error ("line N: ..."), leaving file empty, or nothing
-  // once file is filled.
-  static std::optional<std::string> Parse(Reader& reader, EventFile& file);
+  // message of the first error ("line N: ..."), leaving file empty and
+  // filling context when one is given, or nothing once file is filled.
+  static std::optional<std::string> Parse(Reader& reader, EventFile& file,
+                                          ErrorContext* context = nullptr);
 
  private:
   std::vector<char> bytes_;  // the file as read; a move keeps its address

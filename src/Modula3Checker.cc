@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,13 @@ std::optional<int> CountCharacters(std::string_view quoted) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, std::string endName)
-      : tokens_(std::move(tokens)), endName_(std::move(endName)) {}
+  Parser(std::vector<Token> tokens, std::string endName, bool checkPragmas = true)
+      : tokens_(std::move(tokens)), endName_(std::move(endName)), checkPragmas_(checkPragmas) {
+    scopes_.scopes.push_back({});
+  }
+
+  // What CompilationUnit found declared and used.
+  UnitScopes TakeScopes() { return std::move(scopes_); }
 
   void CompilationUnit() {
     SkipPragmas();
@@ -81,6 +87,8 @@ class Parser {
       Fail("INTERFACE or MODULE");
     }
     std::string name = Name();
+    scopes_.name = name;
+    scopes_.isInterface = interface_;
     if (!interface_ && Accept("EXPORTS")) NameList();
     Expect(";");
     Imports();
@@ -121,8 +129,8 @@ class Parser {
     return pos_ + ahead < tokens_.size() ? &tokens_[pos_ + ahead] : nullptr;
   }
   static bool IsSymbol(const Token* token, std::string_view text) {
-    return token && token->text == text &&
-           (token->kind == TokenKind::Keyword || token->kind == TokenKind::Operator);
+    return token && (token->kind == TokenKind::Keyword || token->kind == TokenKind::Operator) &&
+           token->text == text;
   }
   bool At(std::string_view text) const { return IsSymbol(Peek(), text); }
   bool AtAnyOf(Words texts) const {
@@ -176,8 +184,44 @@ class Parser {
     while (Accept(",")) Name();
   }
 
+  // Scopes.
+
+  void Declare(std::string name, int line) {
+    scopes_.scopes[static_cast<std::size_t>(scope_)].names.push_back({std::move(name), line});
+  }
+
+  std::string DeclaredName() {
+    int line = Peek() ? Peek()->line : 0;
+    std::string name = Name();
+    Declare(name, line);
+    return name;
+  }
+
+  void DeclaredNames() {
+    DeclaredName();
+    while (Accept(",")) DeclaredName();
+  }
+
+  // Returns the scope that was current, for CloseScope.
+  int OpenScope(std::string owner) {
+    scopes_.scopes.push_back({scope_, std::move(owner), {}});
+    return std::exchange(scope_, static_cast<int>(scopes_.scopes.size()) - 1);
+  }
+
+  void CloseScope(int outer) { scope_ = outer; }
+
+  // The identifier at the current token starts a designator; consumes it.
+  void RecordUse() {
+    const Token& head = tokens_[pos_++];
+    bool dotted = IsSymbol(Peek(), ".") && AtKind(TokenKind::Identifier, 1);
+    scopes_.uses.push_back({head.text, dotted ? Peek(1)->text : "", head.line, scope_});
+  }
+
   void QualId() {
-    Name();
+    if (AtKind(TokenKind::Identifier))
+      RecordUse();
+    else
+      Name();
     if (Accept(".")) Name();
   }
 
@@ -189,7 +233,9 @@ class Parser {
   // A pragma may stand before and after declarations, statements, formals,
   // fields, methods and overrides; its own text must be well-formed too.
   void SkipPragmas() {
-    while (AtKind(TokenKind::Pragma)) CheckPragma(tokens_[pos_++]);
+    for (; AtKind(TokenKind::Pragma); ++pos_) {
+      if (checkPragmas_) CheckPragma(tokens_[pos_]);
+    }
   }
 
   static void CheckPragma(const Token& pragma) {
@@ -256,7 +302,7 @@ class Parser {
       } else if (Accept("FROM")) {
         Name();
         Expect("IMPORT");
-        NameList();
+        DeclaredNames();
       } else {
         return;
       }
@@ -265,8 +311,14 @@ class Parser {
   }
 
   void ImportItem() {
-    Name();
-    if (Accept("AS")) Name();
+    int line = Peek() ? Peek()->line : 0;
+    std::string name = Name();
+    scopes_.imports.push_back(name);
+    if (Accept("AS")) {
+      DeclaredName();
+    } else {
+      Declare(name, line);
+    }
   }
 
   void Declarations() {
@@ -300,15 +352,16 @@ class Parser {
   }
 
   void ConstDecl() {
-    Name();
+    DeclaredName();
     if (Accept(":")) Type();
     Expect("=");
     Expr();
   }
 
   void TypeDecl() {
-    Name();
+    owner_ = DeclaredName();
     Subtyping();
+    owner_.clear();
   }
 
   void Subtyping() {
@@ -317,20 +370,22 @@ class Parser {
   }
 
   void VariableDecl() {
-    NameList();
+    DeclaredNames();
     TypeOrValue();
   }
 
   void ExceptionDecl() {
-    Name();
+    DeclaredName();
     if (!Accept("(")) return;
     Type();
     Expect(")");
   }
 
   void Revelation() {
+    owner_ = Peek() ? Peek()->text : "";
     QualId();
     Subtyping();
+    owner_.clear();
   }
 
   // (":" Type & ":=" Expr): either or both.
@@ -344,12 +399,16 @@ class Parser {
     }
   }
 
+  // The formals and the local declarations share one scope.
   void ProcedureDecl() {
     Expect("PROCEDURE");
-    std::string name = Name();
-    Signature();
+    std::string name = DeclaredName();
+    scopes_.scopes[static_cast<std::size_t>(scope_)].names.back().procedure = true;
+    int outer = OpenScope(name);
+    Signature(false);
     SkipPragmas();
     if (interface_) {
+      CloseScope(outer);
       Expect(";");
       return;
     }
@@ -357,8 +416,15 @@ class Parser {
     int outerLoops = std::exchange(loopDepth_, 0);
     Block();
     loopDepth_ = outerLoops;
+    CloseScope(outer);
     EndName(name);
     Expect(";");
+  }
+
+  void BlockStatement() {
+    int outer = OpenScope("");
+    Block();
+    CloseScope(outer);
   }
 
   void Block() {
@@ -382,23 +448,27 @@ class Parser {
       Expect("FOR");
       Type();
     } else if (Accept("{")) {
+      int outer = OpenScope(std::exchange(owner_, ""));
       if (!Accept("}")) {
-        NameList();
+        DeclaredNames();
         Expect("}");
       }
+      CloseScope(outer);
     } else if (Accept("[")) {
       Expr();
       Expect("..");
       Expr();
       Expect("]");
     } else if (Accept("RECORD")) {
+      int outer = OpenScope(std::exchange(owner_, ""));
       Sequence(&Parser::Field, {"END"});
+      CloseScope(outer);
       Expect("END");
     } else if (Accept("SET")) {
       Expect("OF");
       Type();
     } else if (Accept("PROCEDURE")) {
-      Signature();
+      Signature(true);
     } else if (Accept("UNTRACED")) {
       mayBeSupertype = Accept("ROOT") || BrandedRef();
     } else if (At("REF") || At("BRANDED")) {
@@ -443,22 +513,25 @@ class Parser {
     if (!At("OBJECT") && !At("REF")) Expr();
   }
 
+  // Fields and methods share one scope.
   void ObjectBody() {
     Expect("OBJECT");
+    int outer = OpenScope(std::exchange(owner_, ""));
     Sequence(&Parser::Field, {"METHODS", "OVERRIDES", "END"});
     if (Accept("METHODS")) Sequence(&Parser::Method, {"OVERRIDES", "END"});
     if (Accept("OVERRIDES")) Sequence(&Parser::Override, {"END"});
+    CloseScope(outer);
     Expect("END");
   }
 
   void Field() {
-    NameList();
+    DeclaredNames();
     TypeOrValue();
   }
 
   void Method() {
-    Name();
-    Signature();
+    owner_ = DeclaredName();
+    Signature(true);
     SkipPragmas();
     if (Accept(":=")) Expr();
   }
@@ -469,10 +542,13 @@ class Parser {
     Expr();
   }
 
-  void Signature() {
+  // The formals get a scope of their own unless the caller opened one.
+  void Signature(bool ownScope) {
+    int outer = ownScope ? OpenScope(std::exchange(owner_, "")) : scope_;
     Expect("(");
     Sequence(&Parser::Formal, {")"});
     Expect(")");
+    CloseScope(outer);
     if (Accept(":")) Type();
     if (!Accept("RAISES") || Accept("ANY")) return;
     Expect("{");
@@ -483,7 +559,7 @@ class Parser {
 
   void Formal() {
     if (Accept("VALUE") || Accept("VAR") || Accept("READONLY")) SkipPragmas();
-    NameList();
+    DeclaredNames();
     TypeOrValue();
   }
 
@@ -535,7 +611,7 @@ class Parser {
     } else if (Accept("EVAL")) {
       Expr();
     } else if (AtAnyOf({"CONST", "TYPE", "VAR", "EXCEPTION", "PROCEDURE", "REVEAL", "BEGIN"})) {
-      Block();
+      BlockStatement();
     } else {
       AssignmentOrCall();
     }
@@ -543,7 +619,7 @@ class Parser {
 
   void AssignmentOrCall() {
     if (!AtKind(TokenKind::Identifier)) Fail("a statement");
-    ++pos_;
+    RecordUse();
     bool isCall = Selectors();
     if (Accept(":=")) {
       Expr();
@@ -566,7 +642,8 @@ class Parser {
   }
 
   void ForRest() {
-    Name();
+    int outer = OpenScope("");
+    DeclaredName();
     Expect(":=");
     Expr();
     Expect("TO");
@@ -574,6 +651,7 @@ class Parser {
     if (Accept("BY")) Expr();
     Expect("DO");
     LoopBody({"END"});
+    CloseScope(outer);
     Expect("END");
   }
 
@@ -617,11 +695,14 @@ class Parser {
   }
 
   void ArmVariable() {
+    int outer = scope_;
     if (Accept("(")) {
-      Name();
+      OpenScope("");
+      DeclaredName();
       Expect(")");
     }
     ArmBody();
+    CloseScope(outer);
   }
 
   void ArmBody() {
@@ -640,14 +721,18 @@ class Parser {
     Arms(&Parser::Handler);
   }
 
+  // Each binding opens a scope inside the one before.
   void WithRest() {
+    int outer = scope_;
     do {
-      Name();
+      OpenScope("");
+      DeclaredName();
       Expect("=");
       Expr();
     } while (Accept(","));
     Expect("DO");
     Statements({"END"});
+    CloseScope(outer);
     Expect("END");
   }
 
@@ -726,7 +811,7 @@ class Parser {
       Literal();
     } else {
       if (!AtKind(TokenKind::Identifier)) Fail("an expression");
-      ++pos_;
+      RecordUse();
     }
   }
 
@@ -802,22 +887,101 @@ class Parser {
 
   std::vector<Token> tokens_;
   std::string endName_;
+  bool checkPragmas_;
   std::size_t pos_ = 0;
   bool interface_ = false;
   int loopDepth_ = 0;
+  UnitScopes scopes_;
+  int scope_ = 0;
+  std::string owner_;  // the declaration whose type is being read
 };
+
+bool DeclaredAround(const UnitScopes& unit, int scope, const std::string& name) {
+  for (; scope >= 0; scope = unit.scopes[static_cast<std::size_t>(scope)].parent) {
+    const std::vector<Declaration>& names = unit.scopes[static_cast<std::size_t>(scope)].names;
+    auto same = [&name](const Declaration& d) { return d.name == name; };
+    if (std::any_of(names.begin(), names.end(), same)) return true;
+  }
+  return false;
+}
+
+// The earliest fault of the scope pass, as "line N: ...". A module sees the
+// declarations of its interface, which holds no imports that it sees.
+std::optional<std::string> ScopeFault(const UnitScopes& unit, const UnitScopes* exported) {
+  std::optional<std::pair<int, std::string>> first;
+  auto note = [&first](int line, std::string text) {
+    if (!first || line < first->first) first.emplace(line, std::move(text));
+  };
+  std::map<std::string_view, bool> inherited;  // whether a procedure
+  if (exported) {
+    for (const Declaration& d : exported->scopes[0].names) {
+      auto imported = std::find(exported->imports.begin(), exported->imports.end(), d.name);
+      if (imported == exported->imports.end()) inherited.emplace(d.name, d.procedure);
+    }
+  }
+  for (const Declaration& d : unit.scopes[0].names) {
+    auto known = inherited.find(d.name);
+    if (known != inherited.end() && !(known->second && d.procedure)) {
+      note(d.line, d.name + " is declared in the interface " + exported->name + " already");
+    }
+  }
+  for (const Scope& scope : unit.scopes) {
+    std::map<std::string_view, int> seen;
+    for (const Declaration& d : scope.names) {
+      if (IsReservedIdentifier(d.name)) {
+        note(d.line, d.name + " is a reserved identifier and cannot be declared");
+      }
+      auto [earlier, isNew] = seen.emplace(d.name, d.line);
+      if (!isNew) {
+        note(d.line, d.name + " is declared twice in one scope (first on line " +
+                         std::to_string(earlier->second) + ")");
+      }
+    }
+  }
+  for (const Use& use : unit.uses) {
+    if (use.member.empty() || DeclaredAround(unit, use.scope, use.head)) continue;
+    if (inherited.count(use.head)) continue;
+    note(use.line,
+         use.head + "." + use.member + ": " + use.head + " is neither imported nor declared");
+  }
+  if (!first) return std::nullopt;
+  return "line " + std::to_string(first->first) + ": " + first->second;
+}
+
+struct Parsed {
+  std::optional<std::string> fault;
+  UnitScopes scopes;
+};
+
+Parsed Parse(std::string_view unit, bool checkPragmas) {
+  Tokens split = Tokenize(unit);
+  if (split.error) return {split.error, {}};
+  Parser parser(std::move(split.tokens), "the end of the text", checkPragmas);
+  try {
+    parser.CompilationUnit();
+  } catch (const SyntaxError& error) {
+    return {error.message, {}};
+  }
+  return {std::nullopt, parser.TakeScopes()};
+}
 
 }  // namespace
 
-std::optional<std::string> CheckModula3(std::string_view unit) {
-  Tokens split = Tokenize(unit);
-  if (split.error) return split.error;
-  try {
-    Parser(std::move(split.tokens), "the end of the text").CompilationUnit();
-  } catch (const SyntaxError& error) {
-    return error.message;
+std::optional<std::string> CheckModula3(std::string_view unit, std::string_view exportedInterface) {
+  Parsed parsed = Parse(unit, true);
+  if (parsed.fault) return parsed.fault;
+  if (exportedInterface.empty() || parsed.scopes.isInterface) {
+    return ScopeFault(parsed.scopes, nullptr);
   }
-  return std::nullopt;
+  Parsed exported = Parse(exportedInterface, true);
+  if (exported.fault) return "the interface: " + *exported.fault;
+  return ScopeFault(parsed.scopes, &exported.scopes);
+}
+
+std::optional<UnitScopes> ScopesOf(std::string_view unit) {
+  Parsed parsed = Parse(unit, false);
+  if (parsed.fault) return std::nullopt;
+  return std::move(parsed.scopes);
 }
 
 }  // namespace tessel::m3

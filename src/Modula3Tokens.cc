@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace tessel::m3 {
 namespace {
@@ -18,13 +19,50 @@ constexpr std::array<std::string_view, 61> kReserved = {
     "UNTRACED", "VALUE",     "VAR",    "WHILE",     "WITH",
 };
 
+// Predeclared names that no declaration may take.
+constexpr std::array<std::string_view, 42> kReservedIdentifiers = {
+    "ABS",      "ADDRESS",  "ADR",      "ADRSIZE", "BITSIZE", "BOOLEAN",  "BYTESIZE",
+    "CARDINAL", "CEILING",  "CHAR",     "DEC",     "DISPOSE", "EXTENDED", "FALSE",
+    "FIRST",    "FLOAT",    "FLOOR",    "INC",     "INTEGER", "ISTYPE",   "LAST",
+    "LONGINT",  "LONGREAL", "LOOPHOLE", "MAX",     "MIN",     "MUTEX",    "NARROW",
+    "NEW",      "NIL",      "NULL",     "NUMBER",  "ORD",     "REAL",     "REFANY",
+    "ROUND",    "SUBARRAY", "TEXT",     "TRUE",    "TRUNC",   "TYPECODE", "VAL",
+};
+
+static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
+
+// The lengths of the words of a list by their first letter, so that most
+// names are told apart from all of them without a search.
+template <std::size_t N>
+constexpr std::array<std::uint32_t, 26> LengthsByInitial(
+    const std::array<std::string_view, N>& words) {
+  std::array<std::uint32_t, 26> lengths{};
+  for (std::string_view word : words)
+    lengths[static_cast<std::size_t>(word[0] - 'A')] |= 1u << word.size();
+  return lengths;
+}
+
+constexpr auto kKeywordLengths = LengthsByInitial(kReserved);
+constexpr auto kReservedIdentifierLengths = LengthsByInitial(kReservedIdentifiers);
+
+bool MayBeIn(const std::array<std::uint32_t, 26>& lengths, std::string_view word) {
+  if (word.empty() || word.size() > 31 || word[0] < 'A' || word[0] > 'Z') return false;
+  if (!(lengths[static_cast<std::size_t>(word[0] - 'A')] & (1u << word.size()))) return false;
+  return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+static_assert(std::is_sorted(kReservedIdentifiers.begin(), kReservedIdentifiers.end()));
+
 constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
 
+// Without the locale: the event-file check splits a unit on every run.
 bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 class Splitter {
@@ -33,6 +71,7 @@ class Splitter {
 
   Tokens Run() {
     Tokens result;
+    result.tokens.reserve(s_.size() / 6);
     while (SkipBlanksAndComments(result)) {
       if (result.error) return result;
       if (!Next(result)) return result;
@@ -52,7 +91,7 @@ class Splitter {
   // False at the end of the text.
   bool SkipBlanksAndComments(Tokens& result) {
     for (;;) {
-      while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) Advance(1);
+      while (p_ < s_.size() && IsBlank(s_[p_])) Advance(1);
       if (At(p_) != '(' || At(p_ + 1) != '*') return p_ < s_.size();
       int startLine = line_;
       Advance(2);
@@ -61,14 +100,16 @@ class Splitter {
           result.error = "line " + std::to_string(startLine) + ": comment not closed";
           return true;
         }
-        if (At(p_) == '(' && At(p_ + 1) == '*') {
+        char c = s_[p_];
+        if (c == '(' && At(p_ + 1) == '*') {
           ++depth;
-          Advance(2);
-        } else if (At(p_) == '*' && At(p_ + 1) == ')') {
+          p_ += 2;
+        } else if (c == '*' && At(p_ + 1) == ')') {
           --depth;
-          Advance(2);
+          p_ += 2;
         } else {
-          Advance(1);
+          line_ += c == '\n';
+          ++p_;
         }
       }
     }
@@ -94,11 +135,10 @@ class Splitter {
     TokenKind kind = TokenKind::Operator;
     std::string text;
     if (IsIdentStart(c)) {
-      while (IsIdentChar(At(p_))) Advance(1);
+      while (p_ < s_.size() && IsIdentChar(s_[p_])) ++p_;  // no line feed in a name
       text = s_.substr(start, p_ - start);
-      bool reserved = std::find(kReserved.begin(), kReserved.end(), text) != kReserved.end();
-      kind = reserved ? TokenKind::Keyword : TokenKind::Identifier;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      kind = IsKeyword(text) ? TokenKind::Keyword : TokenKind::Identifier;
+    } else if (c >= '0' && c <= '9') {
       while (IsIdentChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') || AtExponentSign(start)) {
         Advance(1);
       }
@@ -112,11 +152,10 @@ class Splitter {
       if (!Pragma(text, result)) return false;
       kind = TokenKind::Pragma;
     } else {
-      std::string_view op = s_.substr(p_, 1);
-      for (std::string_view twoChars : kTwoCharOperators) {
-        if (s_.substr(p_, 2) == twoChars) op = twoChars;
-      }
-      text = std::string(op);
+      std::string_view two = s_.substr(p_, 2);
+      bool isTwo = std::find(std::begin(kTwoCharOperators), std::end(kTwoCharOperators), two) !=
+                   std::end(kTwoCharOperators);
+      text = std::string(s_.substr(p_, isTwo ? 2 : 1));
       if (std::string_view("+-*/<>=#&^.,;:|()[]{}").find(c) == std::string_view::npos) {
         return Fail(result, "unexpected character '" + text + "'");
       }
@@ -160,6 +199,16 @@ class Splitter {
 };
 
 }  // namespace
+
+bool IsKeyword(std::string_view word) {
+  return MayBeIn(kKeywordLengths, word) &&
+         std::binary_search(kReserved.begin(), kReserved.end(), word);
+}
+
+bool IsReservedIdentifier(std::string_view word) {
+  return MayBeIn(kReservedIdentifierLengths, word) &&
+         std::binary_search(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), word);
+}
 
 Tokens Tokenize(std::string_view source) {
   return Splitter(source).Run();

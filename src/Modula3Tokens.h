@@ -25,6 +25,12 @@ struct Tokens {
 // Splits source into tokens; comments, which nest, and white space are dropped.
 Tokens Tokenize(std::string_view source);
 
+// The reserved words, which the splitter makes keywords.
+bool IsKeyword(std::string_view word);
+
+// The predeclared identifiers (INTEGER, NEW, TRUE, ...), which no declaration may take.
+bool IsReservedIdentifier(std::string_view word);
+
 // The token texts alone, joined by single blanks: handy for comparing pieces.
 std::string Joined(const std::vector<Token>& tokens);
 

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DriverRun.h"
 #include "EventFile.h"
 #include "FakeFileLayer.h"
@@ -741,6 +742,71 @@ TEST(Examples, ImportWhatTheirTypesAndPrintProceduresName) {
       }
     }
   }
+}
+
+// The options that --help lists: the first word of each spelling in the
+// option column, "-h, --help" giving two.
+std::set<std::string> HelpOptions() {
+  std::set<std::string> options;
+  for (const std::string& line : Lines(kUsage)) {
+    if (!line.starts_with("  -")) continue;
+    std::string column = line.substr(2, line.find("   ", 2) - 2);
+    for (std::size_t start = 0; start != std::string::npos;) {
+      std::size_t comma = column.find(", ", start);
+      std::string spelling = column.substr(start, comma - start);
+      options.insert(spelling.substr(0, spelling.find(' ')));
+      start = comma == std::string::npos ? comma : comma + 2;
+    }
+  }
+  return options;
+}
+
+// The options of the man page's OPTIONS section: the words that begin with
+// "\-" on the tag line after each .TP or .TQ.
+std::set<std::string> ManPageOptions() {
+  std::vector<std::string> lines = Lines(ReadFile(kSourceDir / "man" / "tessel.1"));
+  std::set<std::string> options;
+  bool inOptions = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].starts_with(".SH")) inOptions = lines[i] == ".SH OPTIONS";
+    if (!inOptions || (lines[i] != ".TP" && lines[i] != ".TQ")) continue;
+    for (std::string word : Words(lines[i + 1])) {
+      if (!word.starts_with("\\-")) continue;
+      for (std::size_t at; (at = word.find("\\-")) != std::string::npos;) word.replace(at, 2, "-");
+      options.insert(word);
+    }
+  }
+  return options;
+}
+
+// The options of the table under "## Options" in command-line.md: the
+// backticked words of each row's first cell.
+std::set<std::string> CommandLineDocOptions() {
+  std::vector<std::string> lines = Lines(ReadFile(kSourceDir / "docs" / "command-line.md"));
+  auto heading = std::find(lines.begin(), lines.end(), "## Options");
+  EXPECT_NE(heading, lines.end());
+  std::set<std::string> options;
+  auto marker = static_cast<std::size_t>(heading - lines.begin()) + 1;
+  for (const std::vector<std::string>& row : TableAfter(lines, marker)) {
+    std::string cell = row.at(0);
+    for (std::size_t open = cell.find('`'); open != std::string::npos;
+         open = cell.find('`', open)) {
+      std::size_t close = cell.find('`', open + 1);
+      std::string spelling = cell.substr(open + 1, close - open - 1);
+      options.insert(spelling.substr(0, spelling.find(' ')));
+      open = close + 1;
+    }
+  }
+  return options;
+}
+
+// --help, the man page and the command-line doc name the same options, so
+// that an option added to one is added to all.
+TEST(Docs, HelpManPageAndCommandLineDocListTheSameOptions) {
+  std::set<std::string> help = HelpOptions();
+  EXPECT_TRUE(help.count("-templates") && help.count("--help") && help.count("--")) << "help";
+  EXPECT_EQ(ManPageOptions(), help);
+  EXPECT_EQ(CommandLineDocOptions(), help);
 }
 
 }  // namespace

@@ -16,6 +16,14 @@
 
 #include "EventFile.h"
 #include "FakeFileLayer.h"
+#include "FileLayer.h"
+#include "Generated.h"
+#include "ModelCheck.h"
+#include "Modula3Checker.h"
+#include "Modula3Tokens.h"
+#include "Template.h"
+#include "TemplateBundle.h"
+#include "WorkLists.h"
 
 namespace tessel {
 namespace {
@@ -317,9 +325,34 @@ class Dice {
   std::mt19937 random_;
 };
 
+// Names that trouble generated units: reserved words, and every identifier
+// of the units that the templates generate for a small file, such as T,
+// FromLay, alg, SwapArgs or stopAtSwap. The event file's own keywords are
+// left out, since they cannot be names there.
+const std::vector<std::string>& AwkwardNames() {
+  static const std::vector<std::string> names = [] {
+    std::set<std::string> found = {"BEGIN", "END", "TYPE", "VAR",  "LOCK", "OBJECT", "REF",
+                                   "TEXT",  "NEW", "NIL",  "TRUE", "INC",  "ROOT",   "MUTEX"};
+    const std::string sample =
+        "IMPORT Rect;\nOUTPUT Swap (i, j: INTEGER);\nUPDATE Mark (n: INTEGER);\n"
+        "FEEDBACK Pick (x: INTEGER);\n";
+    for (const StoredTemplate& stored : BuiltinTemplates()) {
+      std::string unit = GenerateBuiltin(stored.name, sample, "Sort", "F");
+      for (const m3::Token& token : m3::Tokenize(unit).tokens) {
+        if (token.kind == m3::TokenKind::Identifier) found.insert(token.text);
+      }
+    }
+    for (std::string_view keyword : kSpelling) found.erase(std::string(keyword));
+    return std::vector<std::string>(found.begin(), found.end());
+  }();
+  return names;
+}
+
 class Generator {
  public:
-  explicit Generator(unsigned seed) : dice_(seed) {}
+  // Awkward files take names also from AwkwardNames and from names met
+  // before, and keep their ALGDATA to plain fields that clash with nothing.
+  explicit Generator(unsigned seed, bool awkward = false) : dice_(seed), awkward_(awkward) {}
 
   GeneratedFile File() {
     Imports();
@@ -376,7 +409,7 @@ class Generator {
       if (names == 0) Note("empty IMPORT");
       for (int i = 0; i < names; ++i) {
         if (i > 0) Emit(Fixed(Kind::Comma));
-        std::string name = dice_.Name();
+        std::string name = AwkwardOr(dice_.Name(), {});
         if (dice_.Chance(40)) name += "." + dice_.Name();
         if (name.find('.') != std::string::npos) Note("dotted name");
         file_.model.imports.push_back(name);
@@ -408,6 +441,7 @@ class Generator {
   // ALGDATA with its raw text. Without events after it the section may run to
   // the end of input, and then nothing may follow it, not even a blank.
   void AlgData(bool lastInFile) {
+    if (awkward_) return PlainAlgData(lastInFile);
     std::string lead = dice_.OneOf({"", " ", "\t", " \r", " \t "});
     std::string kept;
     if (dice_.Chance(30)) {
@@ -431,6 +465,30 @@ class Generator {
     Emit({Kind::AlgData, "ALGDATA" + lead + kept});
   }
 
+  // Fields whose names no generated name can take ("q" starts none).
+  void PlainAlgData(bool lastInFile) {
+    std::string kept;
+    for (int n = dice_.Below(3); n > 0; --n) kept += "  q" + std::to_string(n) + ": INTEGER;\n";
+    if (lastInFile && dice_.Chance(50)) {
+      rawTextToEnd_ = true;
+    } else {
+      kept += BlankLine();
+    }
+    file_.model.algData = kept;
+    Emit({Kind::AlgData, "ALGDATA\n" + kept});
+  }
+
+  // In an awkward file, a troublesome name or one met before, now and then.
+  std::string AwkwardOr(std::string name, const std::vector<std::string>& before) {
+    if (!awkward_) return name;
+    if (!before.empty() && dice_.Chance(5)) {
+      return before[static_cast<std::size_t>(dice_.Below(static_cast<int>(before.size())))];
+    }
+    if (dice_.Chance(85)) return name;
+    const std::vector<std::string>& awkward = AwkwardNames();
+    return awkward[static_cast<std::size_t>(dice_.Below(static_cast<int>(awkward.size())))];
+  }
+
   void Event() {
     static constexpr Kind kStyles[] = {Kind::Output, Kind::Procedure, Kind::Update, Kind::Feedback};
     Kind style = dice_.OneOf(kStyles);
@@ -447,7 +505,8 @@ class Generator {
       Emit({Kind::Digit, std::string(1, event.priority)});
       Emit(Fixed(Kind::RBracket));
     }
-    event.name = dice_.Name();
+    event.name = AwkwardOr(dice_.Name(), eventNames_);
+    eventNames_.push_back(event.name);
     Emit({Kind::Identifier, event.name});
     int shape = dice_.Below(10);
     if (shape < 3) Note("no parentheses");
@@ -503,7 +562,9 @@ class Generator {
     int names = 1 + dice_.Below(3);
     for (int i = 0; i < names; ++i) {
       if (i > 0) Emit(Fixed(Kind::Comma));
-      std::string name = dice_.Name();
+      std::vector<std::string> before;
+      for (const ArgModel& arg : event.args) before.push_back(arg.name);
+      std::string name = AwkwardOr(dice_.Name(), before);
       event.args.push_back({mode, name, type, printProc, group, byDefault});
       Emit({Kind::Identifier, name});
     }
@@ -520,9 +581,11 @@ class Generator {
   }
 
   Dice dice_;
+  bool awkward_;
   GeneratedFile file_;
   int groups_ = 0;
   bool rawTextToEnd_ = false;
+  std::vector<std::string> eventNames_;
 };
 
 // ---------------------------------------------------------------------------
@@ -781,6 +844,112 @@ TEST(EventFileProperty, MutationsWithKnownMessages) {
           << Trace(seed, rendered.text);
     }
   }
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The event-file check against the Modula-3 checker: over awkward files, tessel
+// warns exactly when some unit of the work list fails the checker, and every
+// warning names an event, argument or import of the line it gives.
+
+constexpr unsigned kCheckedFiles = 200;
+
+struct CheckedList {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> units;  // template, output suffix
+  std::optional<std::string> view;
+};
+
+std::vector<CheckedList> CheckedLists() {
+  CheckedList standard{"default", {}, std::nullopt};
+  for (const std::string& name : kDefaultTemplates) standard.units.emplace_back(name, name);
+  CheckedList threeD{"-3D", standard.units, std::nullopt};
+  for (auto& [name, suffix] : threeD.units) {
+    if (name.starts_with("IE.")) name = "IE3D" + name.substr(2);
+  }
+  threeD.units.emplace_back("ViewClass3D.i3", "3DViewClass.i3");
+  threeD.units.emplace_back("ViewClass3D.m3", "3DViewClass.m3");
+  auto view = [](const char* label, const std::string& unit) {
+    return CheckedList{
+        label, {{unit + ".i3", "F" + unit + ".i3"}, {unit + ".m3", "F" + unit + ".m3"}}, "F"};
+  };
+  return {standard, threeD, view("-Parlo F", "ParloView"), view("-Parlo3D F", "Parlo3DView"),
+          view("-Lineo F", "LineoView")};
+}
+
+// The first unit that fails the checker, with its fault; empty when none does.
+// A module is checked with the interface of the same name.
+std::string FirstFault(const std::string& text, const CheckedList& list) {
+  std::map<std::string, std::string> generated;
+  for (const auto& [name, suffix] : list.units) {
+    generated[suffix] = GenerateBuiltin(name, text, "Sort", list.view);
+  }
+  for (const auto& [name, suffix] : list.units) {
+    if (!suffix.ends_with(".i3") && !suffix.ends_with(".m3")) continue;
+    std::string interface;
+    if (suffix.ends_with(".m3")) interface = generated[suffix.substr(0, suffix.size() - 3) + ".i3"];
+    if (std::optional<std::string> fault = m3::CheckModula3(generated[suffix], interface)) {
+      return "Sort" + suffix + ": " + *fault;
+    }
+  }
+  return "";
+}
+
+// Whether the warning names, quoted or after "of ", a name of its line.
+bool NamesItsCulprit(const EventFile& file, const Warning& warning) {
+  auto named = [&warning](std::string_view name) {
+    std::string n(name);
+    return warning.text.find("\"" + n + "\"") != std::string::npos ||
+           warning.text.find("of " + n + " ") != std::string::npos ||
+           warning.text.find("IMPORT " + n + " ") != std::string::npos;
+  };
+  for (const EventFile::Import& import : file.imports) {
+    if (import.line == warning.line && named(import.name)) return true;
+  }
+  for (const EventFile::Event& event : file.events) {
+    if (event.line == warning.line && named(event.name)) return true;
+    for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
+      if (arg.line == warning.line && named(arg.name)) return true;
+    }
+  }
+  return file.algData && file.algData->line == warning.line;
+}
+
+TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
+  std::vector<CheckedList> lists = CheckedLists();
+  std::map<std::string, int> outcomes;
+  for (unsigned seed = 1; seed <= kCheckedFiles; ++seed) {
+    GeneratedFile generated = Generator(seed, true).File();
+    std::string text = Render(generated.layout).text;
+    EventFile file;
+    ASSERT_EQ(Parse(text, file), std::nullopt) << Trace(seed, text);
+    for (const CheckedList& list : lists) {
+      std::vector<UnitTemplate> units;
+      for (const auto& [name, suffix] : list.units) {
+        units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name)});
+      }
+      std::vector<Warning> warnings = CheckModel(file, "Sort", list.view, units);
+      std::string fault = FirstFault(text, list);
+      ++outcomes[fault.empty() ? "clean" : "faulty"];
+      std::string said;
+      for (const Warning& w : warnings)
+        said += "\n  line " + std::to_string(w.line) + ": " + w.text;
+      EXPECT_EQ(warnings.empty(), fault.empty()) << list.label << ", " << Trace(seed, text)
+                                                 << "\nchecker: " << fault << "\nwarnings:" << said;
+      for (const Warning& w : warnings) {
+        EXPECT_TRUE(NamesItsCulprit(file, w)) << list.label << ", " << Trace(seed, text) << "\n"
+                                              << w.text;
+      }
+    }
+  }
+  // Both outcomes are common enough to mean something.
+  EXPECT_GT(outcomes["clean"], 80);
+  EXPECT_GT(outcomes["faulty"], 80);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Catches an author's mistakes in a parsed event file before any unit is
+// written: names that the generated units cannot declare, declare twice or
+// use without importing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+struct EventFile;
+
+// A unit that the run will write: its output file's name and its template.
+struct UnitTemplate {
+  std::string outputName;
+  std::string_view text;
+};
+
+// Advice about the event file: the line it concerns (0 where none fits) and
+// what goes wrong, with what to write instead.
+struct Warning {
+  std::int64_t line = 0;
+  std::string text;
+
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// The warnings for file, ordered by line, those without a line first. What
+// the units declare, import and use is learned by expanding each template
+// once over a small probe file whose names are markers; the cost does not
+// grow with the output. Templates that do not expand, or whose units the
+// Modula-3 checker cannot read, teach nothing.
+std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
+                                std::optional<std::string_view> viewName,
+                                std::span<const UnitTemplate> units);
+
+// What CheckModel learns from, for one template: the scopes of the unit that
+// it makes of the probe file, as text; nothing when name (of the template or
+// its output) is no Modula-3 unit's, or the template does not expand or its
+// unit cannot be read. The build stores this text for the built-in templates
+// under ProbeKey, which a run then looks up instead of making it again.
+std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
+                                         bool withView);
+std::uint64_t ProbeKey(std::string_view templateText, bool withView);
+
+}  // namespace tessel

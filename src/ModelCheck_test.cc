@@ -1,0 +1,233 @@
+#include "ModelCheck.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EventFile.h"
+#include "FakeFileLayer.h"
+#include "ProbeScans.h"
+#include "TemplateBundle.h"
+#include "WorkLists.h"
+
+namespace tessel {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// A work list: template names and the suffixes of their outputs.
+using List = std::vector<std::pair<std::string, std::string>>;
+
+List DefaultList() {
+  List list;
+  for (const std::string& name : kDefaultTemplates) list.emplace_back(name, name);
+  return list;
+}
+
+const List kLineo = {{"LineoView.i3", "FancyLineoView.i3"}, {"LineoView.m3", "FancyLineoView.m3"}};
+
+// "line N: text" for each warning about the event file.
+std::vector<std::string> Warnings(std::string_view eventFile, const List& list,
+                                  std::string_view alg = "Sort",
+                                  std::optional<std::string_view> view = std::nullopt) {
+  std::vector<UnitTemplate> units;
+  std::vector<std::string> texts;
+  for (const auto& [name, suffix] : list) {
+    std::optional<std::string_view> text = TemplateBundle::Get().LookUp(name);
+    if (!text) ADD_FAILURE() << "no template " << name;
+    if (text) units.push_back({std::string(alg) + suffix, *text});
+  }
+  EventFile file;
+  if (std::optional<std::string> error =
+          EventFile::Parse(*ReaderOf(std::string(eventFile)), file)) {
+    ADD_FAILURE() << *error;
+  }
+  std::vector<std::string> lines;
+  for (const Warning& w : CheckModel(file, alg, view, units)) {
+    lines.push_back("line " + std::to_string(w.line) + ": " + w.text);
+  }
+  return lines;
+}
+
+TEST(CheckModel, NamesThatTheUnitsDeclareTwice) {
+  EXPECT_THAT(
+      Warnings("IMPORT Rect;\n"
+               "OUTPUT Swap (i: INTEGER);\n"
+               "UPDATE Swap;\n"
+               "UPDATE Up (i, j: INTEGER; i: BOOLEAN [ ]);\n"
+               "OUTPUT Go (alg, initiator, tesselArgRec: INTEGER);\n"
+               "FEEDBACK FromLay (self: INTEGER);\n"
+               "OUTPUT IsCompat;\n"
+               "OUTPUT OEDispatcher;\n"
+               "UPDATE Rect;\n"
+               "OUTPUT FooArgs;\n"
+               "FEEDBACK Foo;\n",
+               DefaultList()),
+      ElementsAre(
+          "line 3: event \"Swap\" makes SortViewClass.m3 declare \"Swap\" twice in one scope, "
+          "where the output event Swap on line 2 makes it too: rename one of them",
+          "line 4: argument \"i\" of Up is declared twice, so SortViewClass.i3 declares \"i\" "
+          "twice in one scope: rename one of them",
+          "line 5: argument \"alg\" of Go makes SortIE.m3 declare \"alg\" twice in one scope, "
+          "where the template declares it too: rename the argument",
+          "line 5: argument \"initiator\" of Go makes SortIE.i3 declare \"initiator\" twice in "
+          "one scope, where the template declares it too: rename the argument",
+          "line 5: argument \"tesselArgRec\" of Go makes SortIE.m3 declare \"tesselArgRec\" twice "
+          "in one scope, where the template declares it too: rename the argument",
+          "line 6: event \"FromLay\" makes SortAlgClass.m3 declare \"FromLay\" twice in one "
+          "scope, where the template declares it too: rename the event",
+          "line 6: argument \"self\" of FromLay makes SortAlgClass.m3 declare \"self\" twice in "
+          "one scope, where the template declares it too: rename the argument",
+          "line 7: event \"IsCompat\" makes SortViewClass.m3 declare \"IsCompat\" twice in one "
+          "scope, where the template declares it too: rename the event",
+          "line 8: event \"OEDispatcher\" makes SortIE.m3 declare \"OEDispatcher\" twice in one "
+          "scope, where the template declares it too: rename the event",
+          "line 9: event \"Rect\" makes SortViewClass.m3 declare \"Rect\" twice in one scope, "
+          "where the event file imports it: rename the event",
+          "line 11: event \"Foo\" makes SortIE.m3 declare \"FooArgs\" twice in one scope, where "
+          "event FooArgs on line 10 makes it too: rename one of them"));
+}
+
+TEST(CheckModel, NamesThatAreNoModula3Names) {
+  EXPECT_THAT(
+      Warnings("IMPORT Sort.Data, TEXT;\n"
+               "OUTPUT BEGIN (END: INTEGER; TYPE: CARDINAL);\n"
+               "OUTPUT a.b (x: INTEGER [Fmt..Int]; y: a.b.c [ ]);\n",
+               DefaultList()),
+      ElementsAre(
+          "line 1: IMPORT Sort.Data names no interface: a Modula-3 IMPORT takes whole "
+          "interfaces, so SortAlgClass.i3 cannot compile; write IMPORT Sort",
+          "line 1: the imported name \"TEXT\" is predeclared in Modula-3, and SortAlgClass.i3 "
+          "declares it: import the interface by its own name, or remove the import",
+          "line 2: event name \"BEGIN\" is a Modula-3 reserved word, and SortViewClass.m3 uses it "
+          "as a name: rename the event, for example to \"Begin\"",
+          "line 2: argument name \"END\" of BEGIN is a Modula-3 reserved word, and "
+          "SortViewClass.i3 uses it as a name: rename the argument, for example to \"end\"",
+          "line 2: argument name \"TYPE\" of BEGIN is a Modula-3 reserved word, and "
+          "SortViewClass.i3 uses it as a name: rename the argument, for example to \"type\"",
+          "line 3: event name \"a.b\" is not a Modula-3 identifier (letters, digits and \"_\"), "
+          "and SortAlgClass.i3 makes names of it: rename the event, for example to \"aB\"",
+          "line 3: argument \"x\" of a.b is printed with \"Fmt..Int\", which is not a Modula-3 "
+          "procedure name, and SortTranscriptView.m3 calls it: name the procedure as Name or "
+          "Interface.Name",
+          "line 3: argument \"y\" of a.b has type \"a.b.c\", which is not a Modula-3 type name "
+          "(Name or Interface.Name), and SortViewClass.i3 declares it with that type: write the "
+          "type as Name or Interface.Name"));
+}
+
+// Once for each interface: one IMPORT mends every argument.
+TEST(CheckModel, InterfacesThatAUnitUsesWithoutImporting) {
+  EXPECT_THAT(
+      Warnings("FEEDBACK Pick (ok: BOOLEAN; note: Text.T);\n"
+               "OUTPUT Mark (ok: BOOLEAN; READONLY note: Text.T; p: Point.T [Point.Format]);\n"
+               "OUTPUT Mark2 (ok: BOOLEAN);\n",
+               DefaultList()),
+      ElementsAre("line 1: argument \"note\" of Pick has type Text.T, but SortAlgClass.i3 "
+                  "does not import Text: add IMPORT Text",
+                  "line 2: argument \"ok\" of Mark is printed with ParloFmt.Bool, but "
+                  "SortTranscriptView.m3 does not import ParloFmt: add IMPORT ParloFmt",
+                  "line 2: argument \"note\" of Mark is printed with TextConv.Encode, but "
+                  "SortTranscriptView.m3 does not import TextConv: add IMPORT TextConv",
+                  "line 2: argument \"p\" of Mark has type Point.T, but SortViewClass.i3 "
+                  "does not import Point: add IMPORT Point"));
+  EXPECT_THAT(
+      Warnings("IMPORT ParloFmt, Text, TextConv, Point;\n"
+               "OUTPUT Mark (ok: BOOLEAN; READONLY note: Text.T; p: Point.T [Point.Format]);\n",
+               DefaultList()),
+      IsEmpty());
+  // Where a unit calls x.Format(x), x is the event's own argument, not an interface.
+  EXPECT_THAT(Warnings("OUTPUT Mark (x: INTEGER [x.Format]);\n", DefaultList()), IsEmpty());
+}
+
+// What the units of the run do not write cannot go wrong.
+TEST(CheckModel, OnlyWhatTheWorkListWrites) {
+  std::string_view file =
+      "FEEDBACK END (ok: BOOLEAN; self, self: INTEGER);\nOUTPUT Swap (ok: BOOLEAN);\nUPDATE "
+      "Swap;\n";
+  EXPECT_THAT(Warnings(file, kLineo),
+              ElementsAre("line 2: argument \"ok\" of Swap is printed with ParloFmt.Bool, but "
+                          "SortFancyLineoView.m3 does not import ParloFmt: add IMPORT ParloFmt",
+                          "line 3: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
+                          "twice in one scope, where the output event Swap on line 2 makes it too: "
+                          "rename one of them"));
+  EXPECT_THAT(Warnings("OUTPUT Swap;\n", {}), IsEmpty());
+}
+
+TEST(CheckModel, AlgorithmAndViewNamesFromFileNames) {
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", DefaultList(), "1st"),
+      ElementsAre("line 0: the algorithm name \"1st\" comes from the file name; it does not "
+                  "start with a letter, and 1stAlgClass.i3 starts names with it: rename "
+                  "the file, for example to Alg1st.evt"));
+  EXPECT_THAT(Warnings("OUTPUT X;\n", DefaultList(), "END"), IsEmpty());
+  const List parlo = {{"ParloView.i3", "my-viewParloView.i3"},
+                      {"ParloView.m3", "my-viewParloView.m3"}};
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", parlo, "Sort.v2", "my-view"),
+      ElementsAre(
+          "line 0: the algorithm name \"Sort.v2\" comes from the file name; it is not a Modula-3 "
+          "identifier (letters, digits and \"_\"), and Sort.v2my-viewParloView.i3 makes names of "
+          "it: rename the file, for example to SortV2.evt",
+          "line 0: the view name \"my-view\" comes from the file name of the view option; it is "
+          "not "
+          "a Modula-3 identifier (letters, digits and \"_\"), and Sort.v2my-viewParloView.i3 makes "
+          "names of it: rename that file so that its name without extension is, for example, "
+          "myView"));
+}
+
+TEST(CheckModel, AlgDataThatSwallowsTheEvents) {
+  EXPECT_THAT(Warnings("IMPORT Rect;\nALGDATA\n  n: INTEGER;\n  OUTPUT Swap (i: INTEGER);\n",
+                       DefaultList()),
+              ElementsAre("line 2: the ALGDATA section runs to the end of the file and takes in "
+                          "\"OUTPUT Swap (i: INTEGER);\", which reads like an event declaration: "
+                          "end the section with a blank line before the events"));
+  EXPECT_THAT(Warnings("ALGDATA\n  OUTPUT: INTEGER;\n\n", DefaultList()), IsEmpty());
+  EXPECT_THAT(Warnings("ALGDATA\n  OUTPUT Swap;\n\n", DefaultList()), IsEmpty());
+}
+
+// A template of a -templates directory teaches its own names; one that the
+// Modula-3 checker cannot read teaches nothing.
+TEST(CheckModel, LearnsFromAnyTemplate) {
+  std::string own =
+      "INTERFACE #(_ALGNAME_)Own;\n$Thread\n#(_IMPORTS_)\nPROCEDURE DoIt ();\n"
+      "#{_UPDATE\nPROCEDURE Do#(_EVENT_) (#(_ARGSTR_));\n#}\nEND #(_ALGNAME_)Own.\n";
+  std::string broken = "INTERFACE #(_ALGNAME_)Broken;\nPROCEDURE It (;\nEND X.\n";
+  std::vector<UnitTemplate> units = {{"SortOwn.i3", own}, {"SortBroken.i3", broken}};
+  EventFile file;
+  ASSERT_EQ(EventFile::Parse(*ReaderOf("UPDATE DoIt;\nUPDATE Thread;\nOUTPUT It;\n"), file),
+            std::nullopt);
+  EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units), IsEmpty());
+  ASSERT_EQ(EventFile::Parse(*ReaderOf("UPDATE It (Thread: INTEGER);\n"), file), std::nullopt);
+  EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units),
+              ElementsAre(Warning{1,
+                                  "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "
+                                  "scope, where the template declares it too: rename the event"}));
+}
+
+// What the build stored for the built-in templates is what the probe gives
+// them now, so a run that looks it up learns the same.
+TEST(CheckModel, TheStoredScansAreThoseOfTheBuiltinTemplates) {
+  std::size_t units = 0;
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    for (bool withView : {false, true}) {
+      std::optional<std::string> scan = ProbeScanText(stored.name, stored.content, withView);
+      if (!scan) continue;
+      ++units;
+      std::uint64_t key = ProbeKey(stored.content, withView);
+      auto same = [key](const StoredProbeScan& s) { return s.key == key; };
+      auto found = std::find_if(BuiltinProbeScans().begin(), BuiltinProbeScans().end(), same);
+      ASSERT_NE(found, BuiltinProbeScans().end()) << stored.name;
+      EXPECT_EQ(found->text, *scan) << stored.name;
+    }
+  }
+  EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name
+  EXPECT_EQ(BuiltinProbeScans().size(), units);
+}
+
+}  // namespace
+}  // namespace tessel
