@@ -31,7 +31,7 @@ struct Outcome {
 };
 
 Outcome ParseText(std::string text) {
-  std::unique_ptr<Reader> reader = ReaderOf(std::move(text));
+  std::unique_ptr<Reader> reader = MemoryReader(std::move(text));
   Outcome outcome{std::nullopt, JunkFilled()};
   outcome.error = EventFile::Parse(*reader, outcome.file);
   return outcome;
@@ -406,7 +406,7 @@ TEST(EventFileParse, FailureLeavesRecordEmpty) {
   fs.files["read.evt"] = parsedBefore + "OUTPUT B;";
   fs.readFaults["read.evt"] = {IoStatus::Failed, {"E"}, fs.files["read.evt"].size() - 2};
   std::unique_ptr<Reader> faulty = fs.OpenRead("read.evt");
-  std::unique_ptr<Reader> syntax = ReaderOf(parsedBefore + "OUTPUT B(a: Point);");
+  std::unique_ptr<Reader> syntax = MemoryReader(parsedBefore + "OUTPUT B(a: Point);");
   const std::vector<std::pair<Reader*, std::string>> cases = {
       {faulty.get(), "line 6: problem reading event file: E"},
       {syntax.get(),

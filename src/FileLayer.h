@@ -100,6 +100,24 @@ class FileSystem {
   ~FileSystem() = default;
 };
 
+// A reader of a text held in memory, for texts that the program makes itself.
+std::unique_ptr<Reader> MemoryReader(std::string text);
+
+// A writer that keeps in memory what it is given.
+class MemoryWriter final : public Writer {
+ public:
+  IoStatus Write(std::string_view text) override {
+    text_.append(text);
+    return IoStatus::Ok;
+  }
+  IoStatus Close() override { return IoStatus::Ok; }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // The real files, through POSIX calls. EINTR is an interruption; every other
 // error a failure described by strerror.
 FileSystem& PosixFileSystem();

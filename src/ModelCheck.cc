@@ -111,35 +111,6 @@ std::string ProbeText() {
   return text;
 }
 
-class TextReader final : public Reader {
- public:
-  explicit TextReader(std::string text) : text_(std::move(text)) {}
-  IoStatus Close() override { return IoStatus::Ok; }
-
- protected:
-  IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
-    got = std::min(capacity, text_.size() - at_);
-    std::memcpy(buf, text_.data() + at_, got);
-    at_ += got;
-    return got == 0 ? IoStatus::End : IoStatus::Ok;
-  }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
-};
-
-class TextWriter final : public Writer {
- public:
-  IoStatus Write(std::string_view text) override {
-    written.append(text);
-    return IoStatus::Ok;
-  }
-  IoStatus Close() override { return IoStatus::Ok; }
-
-  std::string written;
-};
-
 // ---------------------------------------------------------------------------
 // What the probe's units teach.
 
@@ -456,17 +427,16 @@ m3::UnitScopes ScopesOfText(std::string_view text) {
 // The scan of the unit that a template makes of the probe.
 std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
   EventFile probe;
-  TextReader reader(ProbeText());
-  if (EventFile::Parse(reader, probe)) return std::nullopt;
+  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
   std::string viewMarker = Marker(Hole::View, 0);
   std::optional<std::string_view> probeView;
   if (withView) probeView = viewMarker;
-  TextWriter out;
+  MemoryWriter out;
   if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
       Template::Result::Done) {
     return std::nullopt;
   }
-  return m3::ScopesOf(out.written);
+  return m3::ScopesOf(out.text());
 }
 
 // The stored scan when the build made one of this very template.

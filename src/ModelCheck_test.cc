@@ -44,7 +44,7 @@ std::vector<std::string> Warnings(std::string_view eventFile, const List& list,
   }
   EventFile file;
   if (std::optional<std::string> error =
-          EventFile::Parse(*ReaderOf(std::string(eventFile)), file)) {
+          EventFile::Parse(*MemoryReader(std::string(eventFile)), file)) {
     ADD_FAILURE() << *error;
   }
   std::vector<std::string> lines;
@@ -199,10 +199,10 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
   std::string broken = "INTERFACE #(_ALGNAME_)Broken;\nPROCEDURE It (;\nEND X.\n";
   std::vector<UnitTemplate> units = {{"SortOwn.i3", own}, {"SortBroken.i3", broken}};
   EventFile file;
-  ASSERT_EQ(EventFile::Parse(*ReaderOf("UPDATE DoIt;\nUPDATE Thread;\nOUTPUT It;\n"), file),
+  ASSERT_EQ(EventFile::Parse(*MemoryReader("UPDATE DoIt;\nUPDATE Thread;\nOUTPUT It;\n"), file),
             std::nullopt);
   EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units), IsEmpty());
-  ASSERT_EQ(EventFile::Parse(*ReaderOf("UPDATE It (Thread: INTEGER);\n"), file), std::nullopt);
+  ASSERT_EQ(EventFile::Parse(*MemoryReader("UPDATE It (Thread: INTEGER);\n"), file), std::nullopt);
   EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units),
               ElementsAre(Warning{1,
                                   "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "

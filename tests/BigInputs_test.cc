@@ -46,7 +46,7 @@ std::string Summary(const std::optional<std::string>& error, const EventFile& fi
 }
 
 std::optional<std::string> ParseText(std::string text, EventFile& file) {
-  std::unique_ptr<Reader> reader = ReaderOf(std::move(text));
+  std::unique_ptr<Reader> reader = MemoryReader(std::move(text));
   return EventFile::Parse(*reader, file);
 }
 

@@ -189,7 +189,7 @@ std::optional<std::string> Source(const Doc& doc, const std::string& name) {
 
 std::optional<std::string> ParseError(const std::string& text) {
   EventFile file;
-  return EventFile::Parse(*ReaderOf(text), file);
+  return EventFile::Parse(*MemoryReader(text), file);
 }
 
 // The message without its final line feed.
@@ -198,17 +198,6 @@ std::string Message(const Block& block) {
   if (text.ends_with('\n')) text.pop_back();
   return text;
 }
-
-class StringWriter final : public Writer {
- public:
-  IoStatus Write(std::string_view text) override {
-    written.append(text);
-    return IoStatus::Ok;
-  }
-  IoStatus Close() override { return IoStatus::Ok; }
-
-  std::string written;
-};
 
 class NoTexts final : public NamedTexts {
  public:
@@ -254,7 +243,7 @@ TEST(Docs, EventFilesParseOrFailWithTheMessageShown) {
       } else if (b.lang == "algdata") {
         EventFile file;
         std::string text = Source(doc, b.Attr("of").value_or("")).value_or("");
-        ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
+        ASSERT_EQ(EventFile::Parse(*MemoryReader(text), file), std::nullopt);
         ASSERT_TRUE(file.algData);
         EXPECT_EQ(file.algData->text, b.text);
       }
@@ -270,13 +259,13 @@ TEST(Docs, TemplatesGiveExactlyTheOutputShown) {
       const Block* shown = doc.Of("output", b.Attr("name").value_or(""));
       ASSERT_NE(shown, nullptr) << "no output shown";
       EventFile file;
-      ASSERT_EQ(EventFile::Parse(*ReaderOf(Source(doc, *b.Attr("evt")).value_or("")), file),
+      ASSERT_EQ(EventFile::Parse(*MemoryReader(Source(doc, *b.Attr("evt")).value_or("")), file),
                 std::nullopt);
-      StringWriter out;
+      MemoryWriter out;
       std::optional<std::string> view = b.Attr("view");
       EXPECT_EQ(Template::Generate(file, b.Attr("alg").value_or("Sort"), view, b.text, out),
                 Template::Result::Done);
-      EXPECT_EQ(out.written, shown->text);
+      EXPECT_EQ(out.text(), shown->text);
     }
   }
 }
@@ -720,7 +709,7 @@ TEST(Examples, ImportWhatTheirTypesAndPrintProceduresName) {
     SCOPED_TRACE(path.filename().string());
     std::string text = ReadFile(path);
     EventFile file;
-    ASSERT_EQ(EventFile::Parse(*ReaderOf(text), file), std::nullopt);
+    ASSERT_EQ(EventFile::Parse(*MemoryReader(text), file), std::nullopt);
     std::multiset<std::string> printing =
         ImportsOf(GenerateBuiltin("TranscriptView.m3", text, path.stem().string())).names;
     std::vector<std::string> imports;

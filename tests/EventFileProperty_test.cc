@@ -641,7 +641,7 @@ std::string DescribeParsed(const EventFile& file) {
 }
 
 std::optional<std::string> Parse(const std::string& text, EventFile& file) {
-  std::unique_ptr<Reader> reader = ReaderOf(text);
+  std::unique_ptr<Reader> reader = MemoryReader(text);
   return EventFile::Parse(*reader, file);
 }
 

@@ -126,24 +126,4 @@ bool FakeFileSystem::MakeDirectory(const std::string& path) {
   return true;
 }
 
-std::unique_ptr<Reader> ReaderOf(std::string text) {
-  class TextReader final : public Reader {
-   public:
-    explicit TextReader(std::string text) : text_(std::move(text)) {}
-    IoStatus Close() override { return IoStatus::Ok; }
-
-   protected:
-    IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
-      got = text_.copy(buf, capacity, offset_);
-      offset_ += got;
-      return got == 0 ? IoStatus::End : IoStatus::Ok;
-    }
-
-   private:
-    std::string text_;
-    std::size_t offset_ = 0;
-  };
-  return std::make_unique<TextReader>(std::move(text));
-}
-
 }  // namespace tessel

@@ -46,7 +46,4 @@ class FakeFileSystem final : public FileSystem {
   const Fault* FaultOf(const std::map<std::string, Fault>& faults, const std::string& path) const;
 };
 
-// A reader over a text, for tests of the event-file reader.
-std::unique_ptr<Reader> ReaderOf(std::string text);
-
 }  // namespace tessel

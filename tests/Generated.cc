@@ -3,26 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "EventFile.h"
-#include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 
 namespace tessel {
-namespace {
-
-class StringWriter final : public Writer {
- public:
-  IoStatus Write(std::string_view text) override {
-    written.append(text);
-    return IoStatus::Ok;
-  }
-  IoStatus Close() override { return IoStatus::Ok; }
-
-  std::string written;
-};
-
-}  // namespace
 
 void Template::PrintTo(Result result, std::ostream* os) {
   constexpr const char* kNames[] = {"Done", "BadTemplate", "ImportNameTooLong", "WriteFailed",
@@ -39,14 +24,14 @@ std::string GenerateBuiltin(std::string_view templateName, std::string_view even
   }
   EventFile file;
   if (std::optional<std::string> error =
-          EventFile::Parse(*ReaderOf(std::string(eventFileText)), file)) {
+          EventFile::Parse(*MemoryReader(std::string(eventFileText)), file)) {
     ADD_FAILURE() << "event file does not parse: " << *error;
     return "";
   }
-  StringWriter out;
+  MemoryWriter out;
   Template::Result result = Template::Generate(file, algName, viewName, *text, out);
   EXPECT_EQ(result, Template::Result::Done) << "expanding " << templateName;
-  return out.written;
+  return out.text();
 }
 
 }  // namespace tessel

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Generated.h"
-#include "UnitText.h"
 #include "Modula3Tokens.h"
+#include "UnitText.h"
 
 namespace tessel {
 namespace {
