@@ -7,7 +7,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +85,19 @@ class Output {
     }
   }
 
+  // The same as PutText for a run of template text that holds no "$" just
+  // after a line feed, so that only its first character could start a
+  // collection; endsLine tells whether its last character is a line feed.
+  void PutRun(std::string_view run, bool endsLine) {
+    if (collecting_ || lineEnds_ || (atLineStart_ && run[0] == '$') ||
+        run.size() > kMaxWrite - count_) {
+      return PutText(run);
+    }
+    CopyShort(&buffer_[count_], run.data(), run.size());
+    count_ += run.size();
+    atLineStart_ = endsLine;
+  }
+
   // The same as PutText for a text without line feeds, such as a name of the
   // event file: only its first character could start a collection.
   void PutWord(std::string_view word) {
@@ -94,7 +106,7 @@ class Output {
     if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kMaxWrite - count_) {
       return PutText(word);
     }
-    std::memcpy(&buffer_[count_], word.data(), word.size());
+    CopyShort(&buffer_[count_], word.data(), word.size());
     count_ += word.size();
     atLineStart_ = false;
   }
@@ -120,6 +132,27 @@ class Output {
 
  private:
   static constexpr std::size_t kImportWidth = 64;
+
+  // Most runs and names are short; copied in two overlapping moves of a fixed
+  // size they cost no call. Neither end of the source is read past.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n > 32) {
+      std::memcpy(to, from, n);
+    } else if (n >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
 
   // Generated text into the buffer, in copying mode.
   void Copy(std::string_view run) {
@@ -250,6 +283,93 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
   return std::nullopt;
 }
 
+// One step of the expansion: a run of text up to the next directive, or a
+// directive. The pieces of a template follow one another without gaps, so a
+// pass of a loop is a walk from the piece after its opener.
+struct Piece {
+  std::size_t start;  // the run's first character, or the directive's "#"
+  std::size_t end;    // just after the run, or the directive's end
+  // An opener or "#|": the piece just after the "#}" that ends its loop, or
+  // the number of pieces when the template ends first.
+  std::size_t skipTo = 0;
+  Kind kind = Kind::AlgName;  // of a directive
+  bool text = false;
+  // Of a run: it starts with a "#" that begins no directive, which the
+  // expander notes as the place of what it writes itself.
+  bool literalHash = false;
+  // Of a run: no "$" follows a line feed in it, so only its first character
+  // could start a collection of import names.
+  bool plain = false;
+  bool endsLine = false;  // of a run: its last character is a line feed
+};
+
+// Cuts the template into pieces, each "#" classified once and each loop
+// matched with its end, as a forward scan from the opener (or from a "#|")
+// would find it: openers and "#}" count, nothing else does. Classifying
+// faults nothing, so what expansion never reaches stays harmless.
+class Pieces {
+ public:
+  explicit Pieces(std::string_view t) : t_(t) {
+    std::size_t runStart = 0;
+    bool literalHash = false;
+    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', p)) {
+      std::optional<Found> d = Classify(t, p);
+      AddRun(runStart, p, literalHash);
+      runStart = p;
+      literalHash = !d;
+      if (!d) {
+        ++p;
+        continue;
+      }
+      AddDirective(p, *d);
+      runStart = p = d->end;
+    }
+    AddRun(runStart, t.size(), literalHash);
+    for (const std::vector<std::size_t>& level : waiting_) {
+      for (std::size_t i : level) list_[i].skipTo = list_.size();
+    }
+  }
+
+  std::vector<Piece> Take() && { return std::move(list_); }
+
+ private:
+  void AddRun(std::size_t start, std::size_t end, bool literalHash) {
+    if (start == end) return;
+    std::string_view run = t_.substr(start, end - start);
+    Piece piece{start, end};
+    piece.text = true;
+    piece.literalHash = literalHash;
+    piece.plain = run.find("\n$") == std::string_view::npos;
+    piece.endsLine = run.back() == '\n';
+    list_.push_back(piece);
+  }
+
+  // Each level of loops open in the text keeps the pieces that skip to its
+  // "#}": its opener and the "#|"s met at that level.
+  void AddDirective(std::size_t p, const Found& d) {
+    std::size_t index = list_.size();
+    Piece piece{p, d.end};
+    piece.kind = d.kind;
+    list_.push_back(piece);
+    if (IsOpener(d.kind)) {
+      waiting_.push_back({index});
+    } else if (d.kind == Kind::Separator) {
+      waiting_.back().push_back(index);
+    } else if (d.kind == Kind::Close) {
+      for (std::size_t i : waiting_.back()) list_[i].skipTo = index + 1;
+      if (waiting_.size() > 1) {
+        waiting_.pop_back();
+      } else {
+        waiting_.back().clear();  // a "#}" with nothing open ends the "#|"s before it
+      }
+    }
+  }
+
+  std::string_view t_;
+  std::vector<Piece> list_;
+  std::vector<std::vector<std::size_t>> waiting_{1};
+};
+
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
 
@@ -272,6 +392,7 @@ class Expander final : LineEnds {
         algName_(algName),
         viewName_(viewName),
         t_(t),
+        pieces_(Pieces(t).Take()),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -281,19 +402,13 @@ class Expander final : LineEnds {
   }
 
   void Run() {
-    while (pos_ < t_.size()) {
-      std::size_t hash = std::min(t_.find('#', pos_), t_.size());
-      out_.PutText(t_.substr(pos_, hash - pos_));
-      pos_ = hash;
-      if (pos_ == t_.size()) break;
-      std::optional<Found> d = ClassifyAt(pos_);
-      if (!d) {
-        at_ = pos_;
-        out_.PutChar('#');
-        ++pos_;
-        continue;
+    while (next_ < pieces_.size()) {
+      const Piece& piece = pieces_[next_++];
+      if (piece.text) {
+        PutRun(piece);
+      } else {
+        Execute(piece);
       }
-      Execute(d->kind, d->end);
     }
     out_.Finish();
     // A fault at the end of the generated text is one at the end of the template.
@@ -348,7 +463,7 @@ class Expander final : LineEnds {
   }
 
   // The marker of the directive being carried out, quoted.
-  std::string Quoted() const { return Template::Quoted(MarkerOf(Classify(t_, at_)->kind)); }
+  std::string Quoted() const { return Template::Quoted(MarkerOf(kind_)); }
 
   [[noreturn]] void NestedTooDeep() const {
     if (argLoopOpen_) {
@@ -360,46 +475,27 @@ class Expander final : LineEnds {
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
-  void Execute(Kind kind, std::size_t q) {
-    at_ = pos_;
-    pos_ = q;
-    switch (kind) {
-      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
-      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, q);
-      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, q);
-      case Kind::Open: return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
+  // A "#" that begins no directive is written as text, and what the writer
+  // makes itself from then on is placed at it, as at a directive.
+  void PutRun(const Piece& run) {
+    if (run.literalHash) at_ = run.start;
+    std::string_view text = t_.substr(run.start, run.end - run.start);
+    if (run.plain) return out_.PutRun(text, run.endsLine);
+    out_.PutText(text);
+  }
+
+  void Execute(const Piece& d) {
+    at_ = d.start;
+    kind_ = d.kind;
+    switch (d.kind) {
+      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
+      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
+      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, d);
+      case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
       case Kind::Close: return EndPass();
-      case Kind::Separator: return Separate(q);
-      default: return Substitute(kind);
+      case Kind::Separator: return Separate(d);
+      default: return Substitute(d.kind);
     }
-  }
-
-  // A loop body is read once per pass, so what stands at each "#" in it is
-  // worked out on the first pass and remembered.
-  std::optional<Found> ClassifyAt(std::size_t p) {
-    if (!event_) return Classify(t_, p);
-    auto [it, added] = classified_.try_emplace(p);
-    if (added) it->second = Classify(t_, p);
-    return it->second;
-  }
-
-  // Just after the "#}" that matches an opener whose body starts at r, or the
-  // end of the template. Nothing skipped is examined beyond loop structure.
-  std::size_t SkipLoop(std::size_t r) {
-    std::size_t depth = 1;
-    while ((r = t_.find('#', r)) != std::string_view::npos) {
-      std::optional<Found> d = ClassifyAt(r);
-      if (d && IsOpener(d->kind)) {
-        ++depth;
-        r = d->end;
-      } else if (d && d->kind == Kind::Close) {
-        if (--depth == 0) return d->end;
-        r = d->end;
-      } else {
-        ++r;
-      }
-    }
-    return t_.size();
   }
 
   const Event* NextEvent(const Event* e, Filter filter) const {
@@ -410,28 +506,29 @@ class Expander final : LineEnds {
     return nullptr;
   }
 
-  void StartLoop(Filter filter, std::size_t q) {
+  // The body starts at the piece after the opener, which next_ already names.
+  void StartLoop(Filter filter, const Piece& opener) {
     if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
     event_ = NextEvent(file_.events.data(), filter);
     if (!event_) {
-      pos_ = SkipLoop(q);
+      next_ = opener.skipTo;
       return;
     }
     filter_ = filter;
-    eventBodyStart_ = q;
+    eventBody_ = next_;
     eventOpenAt_ = at_;
   }
 
-  void StartArgLoop(std::size_t q) {
+  void StartArgLoop(const Piece& opener) {
     if (argLoopOpen_) NestedTooDeep();
     std::span<const EventArg> args = file_.ArgsOf(*event_);
     if (args.empty()) {
-      pos_ = SkipLoop(q);
+      next_ = opener.skipTo;
       return;
     }
     argLoopOpen_ = true;
     argOpenAt_ = at_;
-    argBodyStart_ = q;
+    argBody_ = next_;
     arg_ = args.data();
     argEnd_ = arg_ + args.size();
   }
@@ -442,11 +539,11 @@ class Expander final : LineEnds {
         arg_ = nullptr;
         argLoopOpen_ = false;
       } else {
-        pos_ = argBodyStart_;
+        next_ = argBody_;
       }
     } else if (event_) {
       event_ = NextEvent(event_ + 1, filter_);
-      if (event_) pos_ = eventBodyStart_;
+      if (event_) next_ = eventBody_;
     } else {
       BadTemplate("\"#}\" with no loop open");
     }
@@ -454,9 +551,9 @@ class Expander final : LineEnds {
 
   // Between arguments the separator text is written; on the last one the
   // rest of the pass is skipped. The current argument stays as it is.
-  void Separate(std::size_t q) {
+  void Separate(const Piece& separator) {
     if (arg_ && arg_ + 1 != argEnd_) return;
-    pos_ = SkipLoop(q);
+    next_ = separator.skipTo;
     argLoopOpen_ = false;
   }
 
@@ -566,19 +663,20 @@ class Expander final : LineEnds {
   std::string_view algName_;
   std::optional<std::string_view> viewName_;
   std::string_view t_;
+  std::vector<Piece> pieces_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
-  std::size_t pos_ = 0;
-  std::size_t at_ = 0;  // the "#" of the directive being carried out
-  std::unordered_map<std::size_t, std::optional<Found>> classified_;
+  std::size_t next_ = 0;       // the piece to handle next
+  std::size_t at_ = 0;         // the "#" of the directive being carried out
+  Kind kind_ = Kind::AlgName;  // and its kind
   Filter filter_;
-  std::size_t eventBodyStart_ = 0;
+  std::size_t eventBody_ = 0;  // the piece that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
-  std::size_t argBodyStart_ = 0;
+  std::size_t argBody_ = 0;
   std::size_t argOpenAt_ = 0;
   const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
   const EventArg* argEnd_ = nullptr;
