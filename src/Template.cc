@@ -54,9 +54,9 @@ class LineEnds {
 class Output {
  public:
   Output(Writer& out, LineEnds* lineEnds)
-      : out_(out),
-        lineEnds_(lineEnds),
-        buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {}
+      : out_(out), lineEnds_(lineEnds), buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {
+    SetCollecting(false);
+  }
 
   void PutChar(char c) {
     if (collecting_) {
@@ -89,21 +89,19 @@ class Output {
   // after a line feed, so that only its first character could start a
   // collection; endsLine tells whether its last character is a line feed.
   void PutRun(std::string_view run, bool endsLine) {
-    if (collecting_ || lineEnds_ || (atLineStart_ && run[0] == '$') ||
-        run.size() > kMaxWrite - count_) {
-      return PutText(run);
-    }
+    if (count_ + run.size() > runLimit_ || (atLineStart_ && run[0] == '$')) return PutText(run);
     CopyShort(&buffer_[count_], run.data(), run.size());
     count_ += run.size();
     atLineStart_ = endsLine;
   }
 
   // The same as PutText for a text without line feeds, such as a name of the
-  // event file: only its first character could start a collection.
-  void PutWord(std::string_view word) {
+  // event file: only its first character could start a collection. Inlined,
+  // since placeholders write little else.
+  [[gnu::always_inline]] void PutWord(std::string_view word) {
     assert(word.find('\n') == std::string_view::npos);
     if (word.empty()) return;
-    if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kMaxWrite - count_) {
+    if (count_ + word.size() > wordLimit_ || (atLineStart_ && word[0] == '$')) {
       return PutText(word);
     }
     CopyShort(&buffer_[count_], word.data(), word.size());
@@ -188,7 +186,16 @@ class Output {
 
   void StartCollecting() {
     Flush();
-    collecting_ = true;
+    SetCollecting(true);
+  }
+
+  // While names are collected the buffer stays empty, so a limit of 0 sends
+  // every run and word the long way; so does a limit of 0 for runs, which
+  // may end lines, while line ends are reported.
+  void SetCollecting(bool collecting) {
+    collecting_ = collecting;
+    wordLimit_ = collecting ? 0 : kMaxWrite;
+    runLimit_ = collecting || lineEnds_ ? 0 : kMaxWrite;
   }
 
   // Takes the characters of text up to and including the first one that ends
@@ -227,7 +234,7 @@ class Output {
     names_.clear();
     order_.clear();
     name_.clear();
-    collecting_ = false;
+    SetCollecting(false);
     bool lineOpen = false;
     std::size_t column = 0;
     for (const std::string* name : order) {
@@ -254,6 +261,10 @@ class Output {
   LineEnds* lineEnds_;
   std::unique_ptr<char[]> buffer_;  // kMaxWrite characters, count_ of them in use
   std::size_t count_ = 0;
+  // PutRun and PutWord copy straight into the buffer while count_ stays
+  // within these.
+  std::size_t runLimit_ = 0;
+  std::size_t wordLimit_ = 0;
   bool collecting_ = false;
   bool atLineStart_ = false;
   std::string name_;  // the name being collected
@@ -283,79 +294,82 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
   return std::nullopt;
 }
 
-// One step of the expansion: a run of text up to the next directive, or a
-// directive. The pieces of a template follow one another without gaps, so a
-// pass of a loop is a walk from the piece after its opener.
-struct Piece {
-  std::size_t start;  // the run's first character, or the directive's "#"
-  std::size_t end;    // just after the run, or the directive's end
-  // An opener or "#|": the piece just after the "#}" that ends its loop, or
-  // the number of pieces when the template ends first.
-  std::size_t skipTo = 0;
-  Kind kind = Kind::AlgName;  // of a directive
-  bool text = false;
-  // Of a run: it starts with a "#" that begins no directive, which the
-  // expander notes as the place of what it writes itself.
-  bool literalHash = false;
-  // Of a run: no "$" follows a line feed in it, so only its first character
-  // could start a collection of import names.
-  bool plain = false;
-  bool endsLine = false;  // of a run: its last character is a line feed
+// The run of text of a step. In a plain run no "$" follows a line feed, so
+// only its first character could start a collection of import names.
+enum class RunKind : std::uint8_t { None, Plain, Mixed };
+
+// What follows the run of text of a step.
+enum class After : std::uint8_t {
+  Directive,
+  Hash,     // a "#" that begins no directive, written as text
+  Nothing,  // the end of the template
 };
 
-// Cuts the template into pieces, each "#" classified once and each loop
+// One step of the expansion: a run of text, possibly empty, and the "#" that
+// ends it. The steps of a template follow one another without gaps, so a pass
+// of a loop is a walk from the step after its opener.
+struct Step {
+  std::size_t start;  // of the run
+  std::size_t at;     // the "#" just after the run, or the end of the template
+  // An opener or "#|": the step just after the "#}" that ends its loop, or
+  // the number of steps when the template ends first.
+  std::size_t skipTo = 0;
+  RunKind run = RunKind::None;
+  After after = After::Nothing;
+  Kind kind = Kind::AlgName;  // of a directive
+  bool endsLine = false;      // the run's last character is a line feed
+};
+
+// Cuts the template into steps, each "#" classified once and each loop
 // matched with its end, as a forward scan from the opener (or from a "#|")
 // would find it: openers and "#}" count, nothing else does. Classifying
 // faults nothing, so what expansion never reaches stays harmless.
-class Pieces {
+class Steps {
  public:
-  explicit Pieces(std::string_view t) : t_(t) {
-    std::size_t runStart = 0;
-    bool literalHash = false;
-    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', p)) {
+  explicit Steps(std::string_view t) : t_(t) {
+    std::size_t start = 0;
+    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', start)) {
       std::optional<Found> d = Classify(t, p);
-      AddRun(runStart, p, literalHash);
-      runStart = p;
-      literalHash = !d;
-      if (!d) {
-        ++p;
-        continue;
-      }
-      AddDirective(p, *d);
-      runStart = p = d->end;
+      Add(start, p, d);
+      start = d ? d->end : p + 1;
     }
-    AddRun(runStart, t.size(), literalHash);
+    if (start < t.size()) Add(start, t.size(), std::nullopt);
     for (const std::vector<std::size_t>& level : waiting_) {
       for (std::size_t i : level) list_[i].skipTo = list_.size();
     }
   }
 
-  std::vector<Piece> Take() && { return std::move(list_); }
+  std::vector<Step> Take() && { return std::move(list_); }
 
  private:
-  void AddRun(std::size_t start, std::size_t end, bool literalHash) {
-    if (start == end) return;
-    std::string_view run = t_.substr(start, end - start);
-    Piece piece{start, end};
-    piece.text = true;
-    piece.literalHash = literalHash;
-    piece.plain = run.find("\n$") == std::string_view::npos;
-    piece.endsLine = run.back() == '\n';
-    list_.push_back(piece);
+  void Add(std::size_t start, std::size_t at, const std::optional<Found>& d) {
+    std::string_view run = t_.substr(start, at - start);
+    Step step{start, at};
+    if (!run.empty()) {
+      step.run = run.find("\n$") == std::string_view::npos ? RunKind::Plain : RunKind::Mixed;
+      step.endsLine = run.back() == '\n';
+    }
+    if (at == t_.size()) {
+      step.after = After::Nothing;
+    } else if (!d) {
+      step.after = After::Hash;
+    } else {
+      step.after = After::Directive;
+      step.kind = d->kind;
+      Match(d->kind);
+    }
+    list_.push_back(step);
   }
 
-  // Each level of loops open in the text keeps the pieces that skip to its
+  // Each level of loops open in the text keeps the steps that skip to its
   // "#}": its opener and the "#|"s met at that level.
-  void AddDirective(std::size_t p, const Found& d) {
+  void Match(Kind kind) {
     std::size_t index = list_.size();
-    Piece piece{p, d.end};
-    piece.kind = d.kind;
-    list_.push_back(piece);
-    if (IsOpener(d.kind)) {
+    if (IsOpener(kind)) {
       waiting_.push_back({index});
-    } else if (d.kind == Kind::Separator) {
+    } else if (kind == Kind::Separator) {
       waiting_.back().push_back(index);
-    } else if (d.kind == Kind::Close) {
+    } else if (kind == Kind::Close) {
       for (std::size_t i : waiting_.back()) list_[i].skipTo = index + 1;
       if (waiting_.size() > 1) {
         waiting_.pop_back();
@@ -366,7 +380,7 @@ class Pieces {
   }
 
   std::string_view t_;
-  std::vector<Piece> list_;
+  std::vector<Step> list_;
   std::vector<std::vector<std::size_t>> waiting_{1};
 };
 
@@ -392,7 +406,7 @@ class Expander final : LineEnds {
         algName_(algName),
         viewName_(viewName),
         t_(t),
-        pieces_(Pieces(t).Take()),
+        steps_(Steps(t).Take()),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -402,12 +416,21 @@ class Expander final : LineEnds {
   }
 
   void Run() {
-    while (next_ < pieces_.size()) {
-      const Piece& piece = pieces_[next_++];
-      if (piece.text) {
-        PutRun(piece);
-      } else {
-        Execute(piece);
+    const std::size_t count = steps_.size();
+    while (next_ < count) {
+      const Step& step = steps_[next_++];
+      switch (step.run) {
+        case RunKind::None: break;
+        case RunKind::Plain: out_.PutRun(RunOf(step), step.endsLine); break;
+        case RunKind::Mixed: out_.PutText(RunOf(step)); break;
+      }
+      switch (step.after) {
+        case After::Directive: Execute(step); break;
+        case After::Hash:  // what the writer makes itself is now placed here
+          at_ = step.at;
+          out_.PutChar('#');
+          break;
+        case After::Nothing: break;
       }
     }
     out_.Finish();
@@ -475,27 +498,8 @@ class Expander final : LineEnds {
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
-  // A "#" that begins no directive is written as text, and what the writer
-  // makes itself from then on is placed at it, as at a directive.
-  void PutRun(const Piece& run) {
-    if (run.literalHash) at_ = run.start;
-    std::string_view text = t_.substr(run.start, run.end - run.start);
-    if (run.plain) return out_.PutRun(text, run.endsLine);
-    out_.PutText(text);
-  }
-
-  void Execute(const Piece& d) {
-    at_ = d.start;
-    kind_ = d.kind;
-    switch (d.kind) {
-      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
-      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
-      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, d);
-      case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
-      case Kind::Close: return EndPass();
-      case Kind::Separator: return Separate(d);
-      default: return Substitute(d.kind);
-    }
+  std::string_view RunOf(const Step& step) const {
+    return {t_.data() + step.start, step.at - step.start};
   }
 
   const Event* NextEvent(const Event* e, Filter filter) const {
@@ -506,8 +510,8 @@ class Expander final : LineEnds {
     return nullptr;
   }
 
-  // The body starts at the piece after the opener, which next_ already names.
-  void StartLoop(Filter filter, const Piece& opener) {
+  // The body starts at the step after the opener, which next_ already names.
+  void StartLoop(Filter filter, const Step& opener) {
     if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
     event_ = NextEvent(file_.events.data(), filter);
     if (!event_) {
@@ -519,7 +523,7 @@ class Expander final : LineEnds {
     eventOpenAt_ = at_;
   }
 
-  void StartArgLoop(const Piece& opener) {
+  void StartArgLoop(const Step& opener) {
     if (argLoopOpen_) NestedTooDeep();
     std::span<const EventArg> args = file_.ArgsOf(*event_);
     if (args.empty()) {
@@ -551,7 +555,7 @@ class Expander final : LineEnds {
 
   // Between arguments the separator text is written; on the last one the
   // rest of the pass is skipped. The current argument stays as it is.
-  void Separate(const Piece& separator) {
+  void Separate(const Step& separator) {
     if (arg_ && arg_ + 1 != argEnd_) return;
     next_ = separator.skipTo;
     argLoopOpen_ = false;
@@ -569,8 +573,17 @@ class Expander final : LineEnds {
 
   std::span<const EventArg> CurrentArgs() const { return file_.ArgsOf(CurrentEvent()); }
 
-  void Substitute(Kind kind) {
-    switch (kind) {
+  // Inlined into the walk, where it is the most frequent step.
+  [[gnu::always_inline]] void Execute(const Step& d) {
+    at_ = d.at;
+    kind_ = d.kind;
+    switch (d.kind) {
+      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
+      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
+      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, d);
+      case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
+      case Kind::Close: return EndPass();
+      case Kind::Separator: return Separate(d);
       case Kind::AlgName: return out_.PutText(algName_);
       case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
       case Kind::Imports: return GenImports();
@@ -591,13 +604,6 @@ class Expander final : LineEnds {
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
       case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
       case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
-      // Loop structure, which Execute has already handled.
-      case Kind::OpenOutput:
-      case Kind::OpenUpdate:
-      case Kind::OpenFeedback:
-      case Kind::Open:
-      case Kind::Close:
-      case Kind::Separator: return;
     }
   }
 
@@ -663,7 +669,7 @@ class Expander final : LineEnds {
   std::string_view algName_;
   std::optional<std::string_view> viewName_;
   std::string_view t_;
-  std::vector<Piece> pieces_;
+  std::vector<Step> steps_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
@@ -672,7 +678,7 @@ class Expander final : LineEnds {
   std::size_t at_ = 0;         // the "#" of the directive being carried out
   Kind kind_ = Kind::AlgName;  // and its kind
   Filter filter_;
-  std::size_t eventBody_ = 0;  // the piece that starts a pass of the event loop
+  std::size_t eventBody_ = 0;  // the step that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
