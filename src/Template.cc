@@ -427,7 +427,7 @@ class Expander final : LineEnds {
       switch (step.after) {
         case After::Directive: Execute(step); break;
         case After::Hash:  // what the writer makes itself is now placed here
-          at_ = step.at;
+          at_ = &step;
           out_.PutChar('#');
           break;
         case After::Nothing: break;
@@ -444,7 +444,7 @@ class Expander final : LineEnds {
   // The template line of a fault, and its reason: a Stop from the writer
   // knows the character, a Stop of the expander the directive it was at.
   Fault Locate(const Stop& stop) const {
-    std::size_t at = InTemplate(stop.at) ? static_cast<std::size_t>(stop.at - t_.data()) : at_;
+    std::size_t at = InTemplate(stop.at) ? static_cast<std::size_t>(stop.at - t_.data()) : At();
     if (stop.result == Result::ImportNameTooLong) {
       return {LineOf(at), ThousandsOf(kMaxImportName + 1) + " characters, the limit is " +
                               ThousandsOf(kMaxImportName)};
@@ -467,11 +467,14 @@ class Expander final : LineEnds {
   // A line feed from the template is that line's; any other was written by
   // the directive being carried out.
   void Ended(const char* lineFeed) override {
-    std::size_t at = InTemplate(lineFeed) ? static_cast<std::size_t>(lineFeed - t_.data()) : at_;
+    std::size_t at = InTemplate(lineFeed) ? static_cast<std::size_t>(lineFeed - t_.data()) : At();
     std::size_t before = static_cast<std::size_t>(
         std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), at) - lineFeeds_.begin());
     origins_->push_back(before + 1);
   }
+
+  // Where the "#" being carried out stands.
+  std::size_t At() const { return at_ ? at_->at : 0; }
 
   bool InTemplate(const char* c) const {
     return std::less_equal<>()(t_.data(), c) && std::less<>()(c, t_.data() + t_.size());
@@ -486,7 +489,7 @@ class Expander final : LineEnds {
   }
 
   // The marker of the directive being carried out, quoted.
-  std::string Quoted() const { return Template::Quoted(MarkerOf(kind_)); }
+  std::string Quoted() const { return Template::Quoted(MarkerOf(at_->kind)); }
 
   [[noreturn]] void NestedTooDeep() const {
     if (argLoopOpen_) {
@@ -520,7 +523,7 @@ class Expander final : LineEnds {
     }
     filter_ = filter;
     eventBody_ = next_;
-    eventOpenAt_ = at_;
+    eventOpenAt_ = At();
   }
 
   void StartArgLoop(const Step& opener) {
@@ -531,7 +534,7 @@ class Expander final : LineEnds {
       return;
     }
     argLoopOpen_ = true;
-    argOpenAt_ = at_;
+    argOpenAt_ = At();
     argBody_ = next_;
     arg_ = args.data();
     argEnd_ = arg_ + args.size();
@@ -575,8 +578,7 @@ class Expander final : LineEnds {
 
   // Inlined into the walk, where it is the most frequent step.
   [[gnu::always_inline]] void Execute(const Step& d) {
-    at_ = d.at;
-    kind_ = d.kind;
+    at_ = &d;
     switch (d.kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
       case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
@@ -674,9 +676,9 @@ class Expander final : LineEnds {
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
-  std::size_t next_ = 0;       // the piece to handle next
-  std::size_t at_ = 0;         // the "#" of the directive being carried out
-  Kind kind_ = Kind::AlgName;  // and its kind
+  std::size_t next_ = 0;  // the piece to handle next
+  // The step whose "#" is being carried out; none before the first.
+  const Step* at_ = nullptr;
   Filter filter_;
   std::size_t eventBody_ = 0;  // the step that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
