@@ -85,14 +85,25 @@ class Output {
     }
   }
 
-  // The same as PutText for a run of template text that holds no "$" just
-  // after a line feed, so that only its first character could start a
+  // The same as PutText for a run of template text that neither starts with
+  // a "$" nor holds one just after a line feed, so that it cannot start a
   // collection; endsLine tells whether its last character is a line feed.
   void PutRun(std::string_view run, bool endsLine) {
-    if (count_ + run.size() > runLimit_ || (atLineStart_ && run[0] == '$')) return PutText(run);
+    assert(run[0] != '$' && run.find("\n$") == std::string_view::npos);
+    if (count_ + run.size() > runLimit_) return PutText(run);
     CopyShort(&buffer_[count_], run.data(), run.size());
     count_ += run.size();
     atLineStart_ = endsLine;
+  }
+
+  // The same as PutText for a name of the event file, which starts with a
+  // letter and holds no line feed, so that it cannot start a collection.
+  [[gnu::always_inline]] void PutName(std::string_view name) {
+    assert(!name.empty() && name[0] != '$' && name.find('\n') == std::string_view::npos);
+    if (count_ + name.size() > wordLimit_) return PutText(name);
+    CopyShort(&buffer_[count_], name.data(), name.size());
+    count_ += name.size();
+    atLineStart_ = false;
   }
 
   // The same as PutText for a text without line feeds, such as a name of the
@@ -294,8 +305,8 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
   return std::nullopt;
 }
 
-// The run of text of a step. In a plain run no "$" follows a line feed, so
-// only its first character could start a collection of import names.
+// The run of text of a step. A plain run cannot start a collection of import
+// names: it does not start with a "$", and no "$" follows a line feed in it.
 enum class RunKind : std::uint8_t { None, Plain, Mixed };
 
 // What follows the run of text of a step.
@@ -346,7 +357,8 @@ class Steps {
     std::string_view run = t_.substr(start, at - start);
     Step step{start, at};
     if (!run.empty()) {
-      step.run = run.find("\n$") == std::string_view::npos ? RunKind::Plain : RunKind::Mixed;
+      bool plain = run[0] != '$' && run.find("\n$") == std::string_view::npos;
+      step.run = plain ? RunKind::Plain : RunKind::Mixed;
       step.endsLine = run.back() == '\n';
     }
     if (at == t_.size()) {
@@ -589,7 +601,7 @@ class Expander final : LineEnds {
       case Kind::AlgName: return out_.PutText(algName_);
       case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
       case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.PutWord(CurrentEvent().name);
+      case Kind::Event: return out_.PutName(CurrentEvent().name);
       case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
       case Kind::ArgStr: return GenArgs(CurrentArgs());
       case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
@@ -600,8 +612,8 @@ class Expander final : LineEnds {
       case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
       case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
       case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
-      case Kind::ArgName: return out_.PutWord(CurrentArg().name);
-      case Kind::ArgType: return out_.PutWord(TypeOf(CurrentArg()));
+      case Kind::ArgName: return out_.PutName(CurrentArg().name);
+      case Kind::ArgType: return out_.PutName(TypeOf(CurrentArg()));
       case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
       case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
@@ -625,14 +637,14 @@ class Expander final : LineEnds {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
       if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
-      out_.PutWord(a.name);
+      out_.PutName(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
       if (continuing) {
         out_.PutWord(", ");
       } else {
         out_.PutWord(": ");
-        out_.PutWord(TypeOf(a));
+        out_.PutName(TypeOf(a));
         if (hasNext) out_.PutWord("; ");
       }
     }
