@@ -272,8 +272,8 @@ class Output {
   LineEnds* lineEnds_;
   std::unique_ptr<char[]> buffer_;  // kMaxWrite characters, count_ of them in use
   std::size_t count_ = 0;
-  // PutRun and PutWord copy straight into the buffer while count_ stays
-  // within these.
+  // PutRun, and PutName and PutWord, copy straight into the buffer while
+  // count_ stays within these.
   std::size_t runLimit_ = 0;
   std::size_t wordLimit_ = 0;
   bool collecting_ = false;
