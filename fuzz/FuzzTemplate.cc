@@ -1,7 +1,9 @@
 // Template::Generate over arbitrary templates and event files. The input is an
 // event file, a NUL, then the template; without a NUL the whole input is the
 // template, expanded over a fixed event file that has every kind of event and
-// argument. Event files that do not parse are skipped.
+// argument. Event files that do not parse are skipped. Besides its own
+// invariants, every expansion must be that of the reference expander, the
+// one that reads the template in place (ReferenceExpander.cc).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "EventFile.h"
 #include "FuzzSupport.h"
+#include "ReferenceExpander.h"
 #include "Template.h"
 #include "TemplateCheck.h"
 
@@ -135,6 +138,93 @@ void CheckOrigins(const EventFile& file, std::string_view templateText, const Ru
   }
 }
 
+// Everything an expansion shows: its result, its writes, and the fault and
+// the lines' origins when asked for.
+struct Outcome {
+  Template::Result result;
+  std::vector<std::string> pieces;
+  Template::Fault fault;
+  Template::LineOrigins origins;
+};
+
+using GenerateFunction = Template::Result (*)(const EventFile&, std::string_view,
+                                              std::optional<std::string_view>, std::string_view,
+                                              Writer&, Template::Fault*, Template::LineOrigins*);
+
+Outcome OutcomeOf(GenerateFunction generate, const EventFile& file,
+                  std::optional<std::string_view> viewName, std::string_view templateText,
+                  bool located, RecordingWriter out) {
+  Outcome outcome;
+  outcome.result =
+      generate(file, "Fuzz", viewName, templateText, out, located ? &outcome.fault : nullptr,
+               located ? &outcome.origins : nullptr);
+  outcome.pieces = out.pieces();
+  return outcome;
+}
+
+// Where two lists of writes first differ, shown from a little before it.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::string x = Joined(a);
+  std::string y = Joined(b);
+  std::size_t at = static_cast<std::size_t>(
+      std::mismatch(x.begin(), x.begin() + std::min(x.size(), y.size()), y.begin()).first -
+      x.begin());
+  std::size_t from = at < 40 ? 0 : at - 40;
+  return std::to_string(a.size()) + " writes versus " + std::to_string(b.size()) +
+         ", texts differ at " + std::to_string(at) + ":\n" + Excerpt(x, from) + "\nversus\n" +
+         Excerpt(y, from);
+}
+
+std::string OriginsText(const Template::LineOrigins& origins) {
+  std::string text;
+  for (std::size_t origin : origins) text += std::to_string(origin) + " ";
+  return text;
+}
+
+// The expander and the reference agree on every observable: with and without
+// a view name, with and without the fault and the origins, and with a write
+// that fails.
+void CheckSameAsReference(const EventFile& file, std::string_view templateText) {
+  std::uint64_t hash = HashOf(templateText);
+  struct Case {
+    std::optional<std::string_view> viewName;
+    bool located;
+    std::optional<std::size_t> failAt;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, std::nullopt}, {kViewName, false, std::nullopt},
+      {std::nullopt, true, std::nullopt},  {kViewName, true, std::nullopt},
+      {std::nullopt, true, hash % 4},
+  };
+  for (const Case& c : cases) {
+    IoStatus failure = (hash >> 32) % 2 == 0 ? IoStatus::Interrupted : IoStatus::Failed;
+    Outcome mine = OutcomeOf(&Template::Generate, file, c.viewName, templateText, c.located,
+                             RecordingWriter(c.failAt, failure));
+    Outcome reference = OutcomeOf(&reference::Generate, file, c.viewName, templateText, c.located,
+                                  RecordingWriter(c.failAt, failure));
+    auto which = [&] {
+      return std::string(c.viewName ? "with" : "without") + " a view name, " +
+             (c.located ? "located" : "not located") +
+             (c.failAt ? ", write " + std::to_string(*c.failAt) + " fails" : "") + ": ";
+    };
+    Require(mine.result == reference.result, "the expander ends as the reference does",
+            [&] { return which() + NameOf(mine.result) + " versus " + NameOf(reference.result); });
+    Require(mine.pieces == reference.pieces, "the expander writes what the reference writes",
+            [&] { return which() + FirstDifference(mine.pieces, reference.pieces); });
+    Require(mine.fault.line == reference.fault.line && mine.fault.reason == reference.fault.reason,
+            "the expander locates a fault as the reference does", [&] {
+              return which() + std::to_string(mine.fault.line) + ": " + mine.fault.reason +
+                     "\nversus\n" + std::to_string(reference.fault.line) + ": " +
+                     reference.fault.reason;
+            });
+    Require(mine.origins == reference.origins,
+            "the expander gives the lines the reference's origins", [&] {
+              return which() + OriginsText(mine.origins) + "\nversus\n" +
+                     OriginsText(reference.origins);
+            });
+  }
+}
+
 }  // namespace
 }  // namespace tessel::fuzz
 
@@ -159,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckFailingWrite(file, templateText, without);
   CheckOrigins(file, templateText, without);
+  CheckSameAsReference(file, templateText);
   Template::Check(templateText, false);  // must not fail, whatever the text
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,9 +54,9 @@ class LineEnds {
 class Output {
  public:
   Output(Writer& out, LineEnds* lineEnds)
-      : out_(out),
-        lineEnds_(lineEnds),
-        buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {}
+      : out_(out), lineEnds_(lineEnds), buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {
+    SetCollecting(false);
+  }
 
   void PutChar(char c) {
     if (collecting_) {
@@ -86,15 +85,37 @@ class Output {
     }
   }
 
+  // The same as PutText for a run of template text that neither starts with
+  // a "$" nor holds one just after a line feed, so that it cannot start a
+  // collection; endsLine tells whether its last character is a line feed.
+  void PutRun(std::string_view run, bool endsLine) {
+    assert(run[0] != '$' && run.find("\n$") == std::string_view::npos);
+    if (count_ + run.size() > runLimit_) return PutText(run);
+    CopyShort(&buffer_[count_], run.data(), run.size());
+    count_ += run.size();
+    atLineStart_ = endsLine;
+  }
+
+  // The same as PutText for a name of the event file, which starts with a
+  // letter and holds no line feed, so that it cannot start a collection.
+  [[gnu::always_inline]] void PutName(std::string_view name) {
+    assert(!name.empty() && name[0] != '$' && name.find('\n') == std::string_view::npos);
+    if (count_ + name.size() > wordLimit_) return PutText(name);
+    CopyShort(&buffer_[count_], name.data(), name.size());
+    count_ += name.size();
+    atLineStart_ = false;
+  }
+
   // The same as PutText for a text without line feeds, such as a name of the
-  // event file: only its first character could start a collection.
-  void PutWord(std::string_view word) {
+  // event file: only its first character could start a collection. Inlined,
+  // since placeholders write little else.
+  [[gnu::always_inline]] void PutWord(std::string_view word) {
     assert(word.find('\n') == std::string_view::npos);
     if (word.empty()) return;
-    if (collecting_ || (atLineStart_ && word[0] == '$') || word.size() > kMaxWrite - count_) {
+    if (count_ + word.size() > wordLimit_ || (atLineStart_ && word[0] == '$')) {
       return PutText(word);
     }
-    std::memcpy(&buffer_[count_], word.data(), word.size());
+    CopyShort(&buffer_[count_], word.data(), word.size());
     count_ += word.size();
     atLineStart_ = false;
   }
@@ -120,6 +141,27 @@ class Output {
 
  private:
   static constexpr std::size_t kImportWidth = 64;
+
+  // Most runs and names are short; copied in two overlapping moves of a fixed
+  // size they cost no call. Neither end of the source is read past.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n > 32) {
+      std::memcpy(to, from, n);
+    } else if (n >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
 
   // Generated text into the buffer, in copying mode.
   void Copy(std::string_view run) {
@@ -155,7 +197,16 @@ class Output {
 
   void StartCollecting() {
     Flush();
-    collecting_ = true;
+    SetCollecting(true);
+  }
+
+  // While names are collected the buffer stays empty, so a limit of 0 sends
+  // every run and word the long way; so does a limit of 0 for runs, which
+  // may end lines, while line ends are reported.
+  void SetCollecting(bool collecting) {
+    collecting_ = collecting;
+    wordLimit_ = collecting ? 0 : kMaxWrite;
+    runLimit_ = collecting || lineEnds_ ? 0 : kMaxWrite;
   }
 
   // Takes the characters of text up to and including the first one that ends
@@ -194,7 +245,7 @@ class Output {
     names_.clear();
     order_.clear();
     name_.clear();
-    collecting_ = false;
+    SetCollecting(false);
     bool lineOpen = false;
     std::size_t column = 0;
     for (const std::string* name : order) {
@@ -221,6 +272,10 @@ class Output {
   LineEnds* lineEnds_;
   std::unique_ptr<char[]> buffer_;  // kMaxWrite characters, count_ of them in use
   std::size_t count_ = 0;
+  // PutRun, and PutName and PutWord, copy straight into the buffer while
+  // count_ stays within these.
+  std::size_t runLimit_ = 0;
+  std::size_t wordLimit_ = 0;
   bool collecting_ = false;
   bool atLineStart_ = false;
   std::string name_;  // the name being collected
@@ -250,6 +305,97 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
   return std::nullopt;
 }
 
+// The run of text of a step. A plain run cannot start a collection of import
+// names: it does not start with a "$", and no "$" follows a line feed in it.
+enum class RunKind : std::uint8_t { None, Plain, Mixed };
+
+// What follows the run of text of a step.
+enum class After : std::uint8_t {
+  Directive,
+  Hash,     // a "#" that begins no directive, written as text
+  Nothing,  // the end of the template
+};
+
+// One step of the expansion: a run of text, possibly empty, and the "#" that
+// ends it. The steps of a template follow one another without gaps, so a pass
+// of a loop is a walk from the step after its opener.
+struct Step {
+  std::size_t start;  // of the run
+  std::size_t at;     // the "#" just after the run, or the end of the template
+  // An opener or "#|": the step just after the "#}" that ends its loop, or
+  // the number of steps when the template ends first.
+  std::size_t skipTo = 0;
+  RunKind run = RunKind::None;
+  After after = After::Nothing;
+  Kind kind = Kind::AlgName;  // of a directive
+  bool endsLine = false;      // the run's last character is a line feed
+};
+
+// Cuts the template into steps, each "#" classified once and each loop
+// matched with its end, as a forward scan from the opener (or from a "#|")
+// would find it: openers and "#}" count, nothing else does. Classifying
+// faults nothing, so what expansion never reaches stays harmless.
+class Steps {
+ public:
+  explicit Steps(std::string_view t) : t_(t) {
+    std::size_t start = 0;
+    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', start)) {
+      std::optional<Found> d = Classify(t, p);
+      Add(start, p, d);
+      start = d ? d->end : p + 1;
+    }
+    if (start < t.size()) Add(start, t.size(), std::nullopt);
+    for (const std::vector<std::size_t>& level : waiting_) {
+      for (std::size_t i : level) list_[i].skipTo = list_.size();
+    }
+  }
+
+  std::vector<Step> Take() && { return std::move(list_); }
+
+ private:
+  void Add(std::size_t start, std::size_t at, const std::optional<Found>& d) {
+    std::string_view run = t_.substr(start, at - start);
+    Step step{start, at};
+    if (!run.empty()) {
+      bool plain = run[0] != '$' && run.find("\n$") == std::string_view::npos;
+      step.run = plain ? RunKind::Plain : RunKind::Mixed;
+      step.endsLine = run.back() == '\n';
+    }
+    if (at == t_.size()) {
+      step.after = After::Nothing;
+    } else if (!d) {
+      step.after = After::Hash;
+    } else {
+      step.after = After::Directive;
+      step.kind = d->kind;
+      Match(d->kind);
+    }
+    list_.push_back(step);
+  }
+
+  // Each level of loops open in the text keeps the steps that skip to its
+  // "#}": its opener and the "#|"s met at that level.
+  void Match(Kind kind) {
+    std::size_t index = list_.size();
+    if (IsOpener(kind)) {
+      waiting_.push_back({index});
+    } else if (kind == Kind::Separator) {
+      waiting_.back().push_back(index);
+    } else if (kind == Kind::Close) {
+      for (std::size_t i : waiting_.back()) list_[i].skipTo = index + 1;
+      if (waiting_.size() > 1) {
+        waiting_.pop_back();
+      } else {
+        waiting_.back().clear();  // a "#}" with nothing open ends the "#|"s before it
+      }
+    }
+  }
+
+  std::string_view t_;
+  std::vector<Step> list_;
+  std::vector<std::vector<std::size_t>> waiting_{1};
+};
+
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
 
@@ -272,6 +418,7 @@ class Expander final : LineEnds {
         algName_(algName),
         viewName_(viewName),
         t_(t),
+        steps_(Steps(t).Take()),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -281,19 +428,22 @@ class Expander final : LineEnds {
   }
 
   void Run() {
-    while (pos_ < t_.size()) {
-      std::size_t hash = std::min(t_.find('#', pos_), t_.size());
-      out_.PutText(t_.substr(pos_, hash - pos_));
-      pos_ = hash;
-      if (pos_ == t_.size()) break;
-      std::optional<Found> d = ClassifyAt(pos_);
-      if (!d) {
-        at_ = pos_;
-        out_.PutChar('#');
-        ++pos_;
-        continue;
+    const std::size_t count = steps_.size();
+    while (next_ < count) {
+      const Step& step = steps_[next_++];
+      switch (step.run) {
+        case RunKind::None: break;
+        case RunKind::Plain: out_.PutRun(RunOf(step), step.endsLine); break;
+        case RunKind::Mixed: out_.PutText(RunOf(step)); break;
       }
-      Execute(d->kind, d->end);
+      switch (step.after) {
+        case After::Directive: Execute(step); break;
+        case After::Hash:  // what the writer makes itself is now placed here
+          at_ = &step;
+          out_.PutChar('#');
+          break;
+        case After::Nothing: break;
+      }
     }
     out_.Finish();
     // A fault at the end of the generated text is one at the end of the template.
@@ -306,7 +456,7 @@ class Expander final : LineEnds {
   // The template line of a fault, and its reason: a Stop from the writer
   // knows the character, a Stop of the expander the directive it was at.
   Fault Locate(const Stop& stop) const {
-    std::size_t at = InTemplate(stop.at) ? static_cast<std::size_t>(stop.at - t_.data()) : at_;
+    std::size_t at = InTemplate(stop.at) ? static_cast<std::size_t>(stop.at - t_.data()) : At();
     if (stop.result == Result::ImportNameTooLong) {
       return {LineOf(at), ThousandsOf(kMaxImportName + 1) + " characters, the limit is " +
                               ThousandsOf(kMaxImportName)};
@@ -329,11 +479,14 @@ class Expander final : LineEnds {
   // A line feed from the template is that line's; any other was written by
   // the directive being carried out.
   void Ended(const char* lineFeed) override {
-    std::size_t at = InTemplate(lineFeed) ? static_cast<std::size_t>(lineFeed - t_.data()) : at_;
+    std::size_t at = InTemplate(lineFeed) ? static_cast<std::size_t>(lineFeed - t_.data()) : At();
     std::size_t before = static_cast<std::size_t>(
         std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), at) - lineFeeds_.begin());
     origins_->push_back(before + 1);
   }
+
+  // Where the "#" being carried out stands.
+  std::size_t At() const { return at_ ? at_->at : 0; }
 
   bool InTemplate(const char* c) const {
     return std::less_equal<>()(t_.data(), c) && std::less<>()(c, t_.data() + t_.size());
@@ -348,7 +501,7 @@ class Expander final : LineEnds {
   }
 
   // The marker of the directive being carried out, quoted.
-  std::string Quoted() const { return Template::Quoted(MarkerOf(Classify(t_, at_)->kind)); }
+  std::string Quoted() const { return Template::Quoted(MarkerOf(at_->kind)); }
 
   [[noreturn]] void NestedTooDeep() const {
     if (argLoopOpen_) {
@@ -360,46 +513,8 @@ class Expander final : LineEnds {
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
-  void Execute(Kind kind, std::size_t q) {
-    at_ = pos_;
-    pos_ = q;
-    switch (kind) {
-      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, q);
-      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, q);
-      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, q);
-      case Kind::Open: return event_ ? StartArgLoop(q) : StartLoop(std::nullopt, q);
-      case Kind::Close: return EndPass();
-      case Kind::Separator: return Separate(q);
-      default: return Substitute(kind);
-    }
-  }
-
-  // A loop body is read once per pass, so what stands at each "#" in it is
-  // worked out on the first pass and remembered.
-  std::optional<Found> ClassifyAt(std::size_t p) {
-    if (!event_) return Classify(t_, p);
-    auto [it, added] = classified_.try_emplace(p);
-    if (added) it->second = Classify(t_, p);
-    return it->second;
-  }
-
-  // Just after the "#}" that matches an opener whose body starts at r, or the
-  // end of the template. Nothing skipped is examined beyond loop structure.
-  std::size_t SkipLoop(std::size_t r) {
-    std::size_t depth = 1;
-    while ((r = t_.find('#', r)) != std::string_view::npos) {
-      std::optional<Found> d = ClassifyAt(r);
-      if (d && IsOpener(d->kind)) {
-        ++depth;
-        r = d->end;
-      } else if (d && d->kind == Kind::Close) {
-        if (--depth == 0) return d->end;
-        r = d->end;
-      } else {
-        ++r;
-      }
-    }
-    return t_.size();
+  std::string_view RunOf(const Step& step) const {
+    return {t_.data() + step.start, step.at - step.start};
   }
 
   const Event* NextEvent(const Event* e, Filter filter) const {
@@ -410,28 +525,29 @@ class Expander final : LineEnds {
     return nullptr;
   }
 
-  void StartLoop(Filter filter, std::size_t q) {
+  // The body starts at the step after the opener, which next_ already names.
+  void StartLoop(Filter filter, const Step& opener) {
     if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
     event_ = NextEvent(file_.events.data(), filter);
     if (!event_) {
-      pos_ = SkipLoop(q);
+      next_ = opener.skipTo;
       return;
     }
     filter_ = filter;
-    eventBodyStart_ = q;
-    eventOpenAt_ = at_;
+    eventBody_ = next_;
+    eventOpenAt_ = At();
   }
 
-  void StartArgLoop(std::size_t q) {
+  void StartArgLoop(const Step& opener) {
     if (argLoopOpen_) NestedTooDeep();
     std::span<const EventArg> args = file_.ArgsOf(*event_);
     if (args.empty()) {
-      pos_ = SkipLoop(q);
+      next_ = opener.skipTo;
       return;
     }
     argLoopOpen_ = true;
-    argOpenAt_ = at_;
-    argBodyStart_ = q;
+    argOpenAt_ = At();
+    argBody_ = next_;
     arg_ = args.data();
     argEnd_ = arg_ + args.size();
   }
@@ -442,11 +558,11 @@ class Expander final : LineEnds {
         arg_ = nullptr;
         argLoopOpen_ = false;
       } else {
-        pos_ = argBodyStart_;
+        next_ = argBody_;
       }
     } else if (event_) {
       event_ = NextEvent(event_ + 1, filter_);
-      if (event_) pos_ = eventBodyStart_;
+      if (event_) next_ = eventBody_;
     } else {
       BadTemplate("\"#}\" with no loop open");
     }
@@ -454,9 +570,9 @@ class Expander final : LineEnds {
 
   // Between arguments the separator text is written; on the last one the
   // rest of the pass is skipped. The current argument stays as it is.
-  void Separate(std::size_t q) {
+  void Separate(const Step& separator) {
     if (arg_ && arg_ + 1 != argEnd_) return;
-    pos_ = SkipLoop(q);
+    next_ = separator.skipTo;
     argLoopOpen_ = false;
   }
 
@@ -472,12 +588,20 @@ class Expander final : LineEnds {
 
   std::span<const EventArg> CurrentArgs() const { return file_.ArgsOf(CurrentEvent()); }
 
-  void Substitute(Kind kind) {
-    switch (kind) {
+  // Inlined into the walk, where it is the most frequent step.
+  [[gnu::always_inline]] void Execute(const Step& d) {
+    at_ = &d;
+    switch (d.kind) {
+      case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
+      case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
+      case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, d);
+      case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
+      case Kind::Close: return EndPass();
+      case Kind::Separator: return Separate(d);
       case Kind::AlgName: return out_.PutText(algName_);
       case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
       case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.PutWord(CurrentEvent().name);
+      case Kind::Event: return out_.PutName(CurrentEvent().name);
       case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
       case Kind::ArgStr: return GenArgs(CurrentArgs());
       case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
@@ -488,19 +612,12 @@ class Expander final : LineEnds {
       case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
       case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
       case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
-      case Kind::ArgName: return out_.PutWord(CurrentArg().name);
-      case Kind::ArgType: return out_.PutWord(TypeOf(CurrentArg()));
+      case Kind::ArgName: return out_.PutName(CurrentArg().name);
+      case Kind::ArgType: return out_.PutName(TypeOf(CurrentArg()));
       case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
       case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
       case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
-      // Loop structure, which Execute has already handled.
-      case Kind::OpenOutput:
-      case Kind::OpenUpdate:
-      case Kind::OpenFeedback:
-      case Kind::Open:
-      case Kind::Close:
-      case Kind::Separator: return;
     }
   }
 
@@ -520,14 +637,14 @@ class Expander final : LineEnds {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
       if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
-      out_.PutWord(a.name);
+      out_.PutName(a.name);
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
       if (continuing) {
         out_.PutWord(", ");
       } else {
         out_.PutWord(": ");
-        out_.PutWord(TypeOf(a));
+        out_.PutName(TypeOf(a));
         if (hasNext) out_.PutWord("; ");
       }
     }
@@ -566,19 +683,20 @@ class Expander final : LineEnds {
   std::string_view algName_;
   std::optional<std::string_view> viewName_;
   std::string_view t_;
+  std::vector<Step> steps_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
-  std::size_t pos_ = 0;
-  std::size_t at_ = 0;  // the "#" of the directive being carried out
-  std::unordered_map<std::size_t, std::optional<Found>> classified_;
+  std::size_t next_ = 0;  // the piece to handle next
+  // The step whose "#" is being carried out; none before the first.
+  const Step* at_ = nullptr;
   Filter filter_;
-  std::size_t eventBodyStart_ = 0;
+  std::size_t eventBody_ = 0;  // the step that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
-  std::size_t argBodyStart_ = 0;
+  std::size_t argBody_ = 0;
   std::size_t argOpenAt_ = 0;
   const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
   const EventArg* argEnd_ = nullptr;
