@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -60,20 +61,46 @@ bool HasMarker(std::string_view name) {
   return name.find("Zq") != std::string_view::npos;
 }
 
-std::vector<Piece> Decode(std::string_view name) {
-  std::vector<Piece> pieces;
+// The pieces of one name. Names hold few markers, so they fit in place and
+// decoding allocates nothing; a longer name spills to the heap.
+class Pieces {
+ public:
+  void push_back(const Piece& piece) {
+    if (size_ < kInPlace) {
+      inPlace_[size_] = piece;
+    } else {
+      if (spilled_.empty()) spilled_.assign(inPlace_.begin(), inPlace_.end());
+      spilled_.push_back(piece);
+    }
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  const Piece* begin() const { return size_ <= kInPlace ? inPlace_.data() : spilled_.data(); }
+  const Piece* end() const { return begin() + size_; }
+  const Piece& operator[](std::size_t i) const { return begin()[i]; }
+
+ private:
+  static constexpr std::size_t kInPlace = 6;
+  std::array<Piece, kInPlace> inPlace_;
+  std::vector<Piece> spilled_;
+  std::size_t size_ = 0;
+};
+
+Pieces Decode(std::string_view name) {
+  Pieces pieces;
   std::size_t start = 0;
   for (std::size_t at = name.find("Zq"); at != std::string_view::npos; at = name.find("Zq", at)) {
     std::size_t letter =
         at + 2 < name.size() ? kHoleLetters.find(name[at + 2]) : std::string_view::npos;
     std::size_t end = at + 3;
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    if (letter == std::string_view::npos || end == at + 3 || name.substr(end, 2) != "qZ") {
+    int index = 0;
+    if (letter == std::string_view::npos || end == at + 3 || name.substr(end, 2) != "qZ" ||
+        std::from_chars(name.data() + at + 3, name.data() + end, index).ec != std::errc()) {
       at += 2;
       continue;
     }
     if (at > start) pieces.push_back({name.substr(start, at - start), std::nullopt});
-    int index = std::stoi(std::string(name.substr(at + 3, end - at - 3)));
     pieces.push_back({{}, static_cast<Hole>(letter), index});
     start = at = end + 2;
   }
@@ -136,8 +163,7 @@ struct Name {
   }
 };
 
-std::optional<Name> Instantiate(const std::vector<Piece>& pieces, std::string_view alg,
-                                std::string_view view) {
+std::optional<Name> Instantiate(const Pieces& pieces, std::string_view alg, std::string_view view) {
   Name name;
   for (const Piece& piece : pieces) {
     std::string& side = name.hole ? name.suffix : name.prefix;
@@ -212,7 +238,7 @@ class Learner {
     NoteUse(scopes.name, false);
     UnitImports& imports = learned_.imports[unit];
     for (const std::string& name : scopes.imports) {
-      std::vector<Piece> pieces = Decode(name);
+      Pieces pieces = Decode(name);
       NoteUse(pieces, true);
       std::optional<Name> learned = Instantiate(pieces, alg_, view_);
       if (!learned) continue;
@@ -244,7 +270,7 @@ class Learner {
     for (const m3::Use& use : scopes.uses) {
       NoteUse(use.member, false);
       if (!HasMarker(use.head)) continue;
-      std::vector<Piece> head = Decode(use.head);
+      Pieces head = Decode(use.head);
       NoteUse(head, false);
       Site(head, index[static_cast<std::size_t>(use.scope)]);
     }
@@ -270,7 +296,7 @@ class Learner {
           {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
       return;
     }
-    std::vector<Piece> pieces = Decode(d.name);
+    Pieces pieces = Decode(d.name);
     std::optional<Name> name = Instantiate(pieces, alg_, view_);
     if (!name) return;
     if (!name->hole) {
@@ -325,7 +351,7 @@ class Learner {
     if (HasMarker(name)) NoteUse(Decode(name), declared);
   }
 
-  void NoteUse(const std::vector<Piece>& pieces, bool declared) {
+  void NoteUse(const Pieces& pieces, bool declared) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
       if (!pieces[j].hole) continue;
       HoleUse* use = UseOf(pieces[j]);
@@ -338,7 +364,7 @@ class Learner {
   }
 
   // A type or print procedure of the probe, written where it is used.
-  void Site(const std::vector<Piece>& head, int scope) {
+  void Site(const Pieces& head, int scope) {
     if (head.size() != 1 || !head[0].hole || scope < 0) return;
     Hole hole = *head[0].hole;
     if (hole != Hole::Type && hole != Hole::Proc) return;
