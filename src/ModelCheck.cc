@@ -223,6 +223,38 @@ struct Learned {
   HoleUse algUse, viewUse, importUse;
 };
 
+// A unit's scan as the Learner reads it: every name is a view into the
+// scan's text (see ScanText), and the declarations of all scopes are in one
+// list, so reading a scan makes few allocations.
+struct ScanDeclaration {
+  std::string_view name;
+  bool procedure = false;
+};
+
+struct ScanScope {
+  int parent = -1;
+  std::string_view owner;
+  std::size_t first = 0, last = 0;  // its declarations in UnitScan::declarations
+};
+
+struct ScanUse {
+  std::string_view head, member;
+  int scope = 0;
+};
+
+struct UnitScan {
+  std::string_view name;
+  bool isInterface = false;
+  std::vector<std::string_view> imports;
+  std::vector<ScanScope> scopes;
+  std::vector<ScanDeclaration> declarations;
+  std::vector<ScanUse> uses;
+
+  std::span<const ScanDeclaration> NamesOf(const ScanScope& scope) const {
+    return std::span(declarations).subspan(scope.first, scope.last - scope.first);
+  }
+};
+
 void Note(std::optional<std::size_t>& where, std::size_t unit) {
   if (!where) where = unit;
 }
@@ -233,11 +265,11 @@ class Learner {
       : learned_(learned), alg_(alg), view_(view) {}
 
   // A module's own scope holds the declarations of its interface too.
-  void Unit(std::size_t unit, const m3::UnitScopes& scopes, const m3::UnitScopes* exported) {
+  void Unit(std::size_t unit, const UnitScan& scopes, const UnitScan* exported) {
     unit_ = unit;
     NoteUse(scopes.name, false);
     UnitImports& imports = learned_.imports[unit];
-    for (const std::string& name : scopes.imports) {
+    for (std::string_view name : scopes.imports) {
       Pieces pieces = Decode(name);
       NoteUse(pieces, true);
       std::optional<Name> learned = Instantiate(pieces, alg_, view_);
@@ -248,26 +280,26 @@ class Learner {
     std::vector<int> eventOf(scopes.scopes.size(), -1);
     std::vector<int> index(scopes.scopes.size(), -1);
     for (std::size_t k = 0; k < scopes.scopes.size(); ++k) {
-      const m3::Scope& scope = scopes.scopes[k];
+      const ScanScope& scope = scopes.scopes[k];
       int parent = scope.parent;
       int event = EventOf(scope);
       if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
       eventOf[k] = event;
-      for (const m3::Declaration& d : scope.names) NoteUse(d.name, true);
+      for (const ScanDeclaration& d : scopes.NamesOf(scope)) NoteUse(d.name, true);
       index[k] = static_cast<int>(learned_.scopes.size());
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
       learned.style = event;
       learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
-      for (const m3::Declaration& d : scope.names) {
+      for (const ScanDeclaration& d : scopes.NamesOf(scope)) {
         Declare(learned, d, k == 0 && IsImport(scopes, d), false);
       }
       if (k != 0 || !exported) continue;
-      for (const m3::Declaration& d : exported->scopes[0].names) {
+      for (const ScanDeclaration& d : exported->NamesOf(exported->scopes[0])) {
         if (!IsImport(*exported, d)) Declare(learned, d, false, true);
       }
     }
-    for (const m3::Use& use : scopes.uses) {
+    for (const ScanUse& use : scopes.uses) {
       NoteUse(use.member, false);
       if (!HasMarker(use.head)) continue;
       Pieces head = Decode(use.head);
@@ -278,7 +310,7 @@ class Learner {
 
  private:
   // The probe event that a scope's owner is named after, or -1.
-  static int EventOf(const m3::Scope& scope) {
+  static int EventOf(const ScanScope& scope) {
     if (!HasMarker(scope.owner)) return -1;
     for (const Piece& piece : Decode(scope.owner)) {
       if (piece.hole == Hole::Event) return piece.index;
@@ -286,14 +318,14 @@ class Learner {
     return -1;
   }
 
-  static bool IsImport(const m3::UnitScopes& scopes, const m3::Declaration& d) {
+  static bool IsImport(const UnitScan& scopes, const ScanDeclaration& d) {
     return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
   }
 
-  void Declare(LearnedScope& scope, const m3::Declaration& d, bool isImport, bool inherited) {
+  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited) {
     if (!HasMarker(d.name)) {
-      scope.fixed.push_back(
-          {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
+      scope.fixed.push_back({std::string(d.name), isImport ? Origin::Imported : Origin::Declared,
+                             false, d.procedure, inherited});
       return;
     }
     Pieces pieces = Decode(d.name);
@@ -406,35 +438,34 @@ std::string ScanText(const m3::UnitScopes& unit) {
 
 int Number(std::string_view digits) {
   int value = 0;
-  bool negative = digits.starts_with('-');
-  for (char c : digits.substr(negative ? 1 : 0)) value = 10 * value + (c - '0');
-  return negative ? -value : value;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
 }
 
 // One line of a scan's text, split into its fields.
-void AddScanLine(m3::UnitScopes& unit, const std::string_view (&fields)[5]) {
+void AddScanLine(UnitScan& unit, const std::string_view (&fields)[5]) {
   switch (fields[0].empty() ? ' ' : fields[0][0]) {
     case 'N':
       unit.name = fields[1];
       unit.isInterface = fields[2] == "1";
       break;
-    case 'I': unit.imports.emplace_back(fields[1]); break;
-    case 'S': unit.scopes.push_back({Number(fields[1]), std::string(fields[2]), {}}); break;
+    case 'I': unit.imports.push_back(fields[1]); break;
+    case 'S':
+      unit.scopes.push_back(
+          {Number(fields[1]), fields[2], unit.declarations.size(), unit.declarations.size()});
+      break;
     case 'D':
-      unit.scopes.back().names.push_back(
-          {std::string(fields[1]), Number(fields[2]), fields[3] == "1"});
+      unit.declarations.push_back({fields[1], fields[3] == "1"});
+      unit.scopes.back().last = unit.declarations.size();
       break;
-    case 'U':
-      unit.uses.push_back(
-          {std::string(fields[1]), std::string(fields[2]), Number(fields[3]), Number(fields[4])});
-      break;
+    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[4])}); break;
     default: break;
   }
 }
 
 // In one pass: a run reads the stored scans of all its units.
-m3::UnitScopes ScopesOfText(std::string_view text) {
-  m3::UnitScopes unit;
+UnitScan ScanOfText(std::string_view text) {
+  UnitScan unit;
   std::string_view fields[5];
   std::size_t count = 0;
   std::size_t start = 0;
@@ -465,28 +496,36 @@ std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool with
   return m3::ScopesOf(out.text());
 }
 
-// The stored scan when the build made one of this very template.
-std::optional<m3::UnitScopes> Scan(std::string_view templateText, bool withView) {
+// The text of the stored scan when the build made one of this very
+// template; otherwise the scan is made now and its text kept in made.
+std::optional<std::string_view> ScanTextOf(std::string_view templateText, bool withView,
+                                           std::vector<std::unique_ptr<std::string>>& made) {
   std::uint64_t key = ProbeKey(templateText, withView);
   for (const StoredProbeScan& stored : BuiltinProbeScans()) {
-    if (stored.key == key) return ScopesOfText(stored.text);
+    if (stored.key == key) return stored.text;
   }
-  return ScanProbe(templateText, withView);
+  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
+  if (!scan) return std::nullopt;
+  return *made.emplace_back(std::make_unique<std::string>(ScanText(*scan)));
 }
 
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<std::optional<m3::UnitScopes>> scanned(units.size());
+  std::vector<std::unique_ptr<std::string>> made;
+  std::vector<std::optional<UnitScan>> scanned(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (IsModula3Unit(units[i].outputName)) scanned[i] = Scan(units[i].text, view.has_value());
+    if (!IsModula3Unit(units[i].outputName)) continue;
+    if (std::optional<std::string_view> text = ScanTextOf(units[i].text, view.has_value(), made)) {
+      scanned[i] = ScanOfText(*text);
+    }
   }
   Learner learner(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!scanned[i]) continue;
-    const m3::UnitScopes* exported = nullptr;
-    for (const std::optional<m3::UnitScopes>& other : scanned) {
+    const UnitScan* exported = nullptr;
+    for (const std::optional<UnitScan>& other : scanned) {
       if (!scanned[i]->isInterface && other && other->isInterface &&
           other->name == scanned[i]->name) {
         exported = &*other;
