@@ -27,16 +27,10 @@ int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
 
-// A hash that finds std::string keys by string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>()(text);
-  }
-};
-
+// Keyed by views of names that outlive the map: of the scans, of
+// Learned::texts or of the event file.
 template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using TextMap = std::unordered_map<std::string_view, Value>;
 
 // ---------------------------------------------------------------------------
 // Markers: names of the probe file that say where they came from, such as
@@ -69,7 +63,10 @@ class Pieces {
     if (size_ < kInPlace) {
       inPlace_[size_] = piece;
     } else {
-      if (spilled_.empty()) spilled_.assign(inPlace_.begin(), inPlace_.end());
+      if (spilled_.empty()) {
+        spilled_.reserve(2 * kInPlace);
+        for (const Piece& p : inPlace_) spilled_.push_back(p);
+      }
       spilled_.push_back(piece);
     }
     ++size_;
@@ -186,7 +183,7 @@ std::optional<Name> Instantiate(const Pieces& pieces, std::string_view alg, std:
 enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
 
 struct FixedName {
-  std::string text;
+  std::string_view text;  // into a scan's text, Learned::texts or the event file
   Origin origin;
   bool fromRunNames;       // made of the algorithm or view name
   bool procedure = false;  // a procedure, which a module may implement for its interface
@@ -221,6 +218,9 @@ struct Learned {
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
+  // The scans made in this run and the fixed names made of the algorithm or
+  // view name, which the scopes' names view.
+  std::vector<std::unique_ptr<std::string>> texts;
 };
 
 // A unit's scan as the Learner reads it: every name is a view into the
@@ -324,8 +324,8 @@ class Learner {
 
   void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited) {
     if (!HasMarker(d.name)) {
-      scope.fixed.push_back({std::string(d.name), isImport ? Origin::Imported : Origin::Declared,
-                             false, d.procedure, inherited});
+      scope.fixed.push_back(
+          {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
       return;
     }
     Pieces pieces = Decode(d.name);
@@ -335,8 +335,10 @@ class Learner {
       bool fromRunNames = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) {
         return p.hole == Hole::Alg || p.hole == Hole::View;
       });
-      scope.fixed.push_back({name->prefix, isImport ? Origin::Imported : Origin::Declared,
-                             fromRunNames, d.procedure, inherited});
+      const std::string& text =
+          *learned_.texts.emplace_back(std::make_unique<std::string>(std::move(name->prefix)));
+      scope.fixed.push_back({text, isImport ? Origin::Imported : Origin::Declared, fromRunNames,
+                             d.procedure, inherited});
       return;
     }
     if (name->hole == Hole::Import) {
@@ -513,11 +515,11 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<std::unique_ptr<std::string>> made;
   std::vector<std::optional<UnitScan>> scanned(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!IsModula3Unit(units[i].outputName)) continue;
-    if (std::optional<std::string_view> text = ScanTextOf(units[i].text, view.has_value(), made)) {
+    if (std::optional<std::string_view> text =
+            ScanTextOf(units[i].text, view.has_value(), learned.texts)) {
       scanned[i] = ScanOfText(*text);
     }
   }
@@ -672,6 +674,13 @@ class Checker {
     std::string other;
   };
 
+  // A fixed name that a model name must not be, where it is declared; made
+  // into a Clash only for a warning.
+  struct Forbidden {
+    std::size_t unit;
+    FixedName name;
+  };
+
   struct EventPair {
     const Name* a;
     unsigned stylesA;
@@ -688,7 +697,7 @@ class Checker {
   // What the scopes made once per event of one style ask of its arguments.
   struct StyleScope {
     std::optional<std::size_t> argsDeclaredIn;
-    TextMap<Clash> forbiddenArgs;
+    TextMap<Forbidden> forbiddenArgs;
     std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
     std::vector<ArgPair> argEventPairs;
     std::vector<ArgPair> argArgPairs;
@@ -788,6 +797,10 @@ class Checker {
     return "";
   }
 
+  Clash ClashOf(const Forbidden& forbidden) const {
+    return {Unit(forbidden.unit), std::string(forbidden.name.text), Where(forbidden.name)};
+  }
+
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
     return subject + " makes " + clash.unit + " declare \"" + clash.name +
@@ -809,7 +822,7 @@ class Checker {
         }
         for (const EventFile::Import& import : file_.imports) {
           if (!seen.insert(import.name).second) continue;  // the writer imports a name once
-          withImports.push_back({std::string(import.name), Origin::ModelImport, false});
+          withImports.push_back({import.name, Origin::ModelImport, false});
           ImportClash(scope, withImports.back().text, import.line);
         }
       }
@@ -819,11 +832,11 @@ class Checker {
         for (const FixedName& f : fixed) {
           std::optional<std::string_view> name = pattern.Match(f.text);
           if (!name) continue;
-          auto [at, isNew] = forbiddenEvents_.try_emplace(std::string(*name));
+          auto [at, isNew] = forbiddenEvents_.try_emplace(*name);
           AddShape(forbiddenFirsts_, *name);
           for (int s = 0; s < kStyles; ++s) {
             if ((styles & (1u << s)) && !at->second[static_cast<std::size_t>(s)]) {
-              at->second[static_cast<std::size_t>(s)] = Clash{Unit(scope.unit), f.text, Where(f)};
+              at->second[static_cast<std::size_t>(s)] = Forbidden{scope.unit, f};
             }
           }
         }
@@ -838,8 +851,7 @@ class Checker {
         for (const FixedName& f : fixed) {
           if (std::optional<std::string_view> name = arg.Match(f.text)) {
             AddShape(style.forbiddenFirsts, *name);
-            style.forbiddenArgs.try_emplace(std::string(*name),
-                                            Clash{Unit(scope.unit), f.text, Where(f)});
+            style.forbiddenArgs.try_emplace(*name, Forbidden{scope.unit, f});
           }
         }
         for (const auto& [event, styles] : scope.events)
@@ -852,10 +864,11 @@ class Checker {
   }
 
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, const std::string& name, std::int64_t line) {
+  void ImportClash(const LearnedScope& scope, std::string_view name, std::int64_t line) {
     for (const FixedName& f : scope.fixed) {
       if (f.origin != Origin::Imported && f.text == name) {
-        Warn(line, ClashText("IMPORT " + name, {Unit(scope.unit), name, Where(f)},
+        Warn(line, ClashText("IMPORT " + std::string(name),
+                             {Unit(scope.unit), std::string(name), Where(f)},
                              "remove the import, which the unit cannot take"));
         return;
       }
@@ -878,7 +891,7 @@ class Checker {
       if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;
       const FixedName& other = f.fromRunNames ? *at->second : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
-                        {Unit(scope.unit), f.text, Where(other)},
+                        {Unit(scope.unit), std::string(f.text), Where(other)},
                         "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
     }
   }
@@ -949,8 +962,8 @@ class Checker {
       auto at = MayBeForbidden(forbiddenFirsts_, event.name) ? forbiddenEvents_.find(event.name)
                                                              : forbiddenEvents_.end();
       if (at != forbiddenEvents_.end()) {
-        if (const std::optional<Clash>& clash = at->second[static_cast<std::size_t>(style)]) {
-          Warn(event.line, ClashText(subject(), *clash, "rename the event"));
+        if (const std::optional<Forbidden>& clash = at->second[static_cast<std::size_t>(style)]) {
+          Warn(event.line, ClashText(subject(), ClashOf(*clash), "rename the event"));
         }
       }
       SameNameEvents(i);
@@ -1051,7 +1064,7 @@ class Checker {
       auto at = MayBeForbidden(scope.forbiddenFirsts, arg.name) ? scope.forbiddenArgs.find(arg.name)
                                                                 : scope.forbiddenArgs.end();
       if (at != scope.forbiddenArgs.end()) {
-        Warn(arg.line, ClashText(subject(), at->second, "rename the argument"));
+        Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
       }
       for (const ArgPair& pair : scope.argEventPairs) {
         scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
@@ -1235,7 +1248,7 @@ class Checker {
   std::span<const UnitTemplate> units_;
   EventIndex index_;
   std::vector<Warning> warnings_;
-  TextMap<std::array<std::optional<Clash>, kStyles>> forbiddenEvents_;
+  TextMap<std::array<std::optional<Forbidden>, kStyles>> forbiddenEvents_;
   Shapes forbiddenFirsts_{};
   // Whether nothing is to be said about an interface, since every unit that
   // writes it imports it or its warning is out: by style, for types and print
