@@ -285,18 +285,17 @@ class Learner {
       int event = EventOf(scope);
       if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
       eventOf[k] = event;
-      for (const ScanDeclaration& d : scopes.NamesOf(scope)) NoteUse(d.name, true);
       index[k] = static_cast<int>(learned_.scopes.size());
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
       learned.style = event;
       learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
       for (const ScanDeclaration& d : scopes.NamesOf(scope)) {
-        Declare(learned, d, k == 0 && IsImport(scopes, d), false);
+        Declare(learned, d, k == 0 && IsImport(scopes, d), false, true);
       }
       if (k != 0 || !exported) continue;
       for (const ScanDeclaration& d : exported->NamesOf(exported->scopes[0])) {
-        if (!IsImport(*exported, d)) Declare(learned, d, false, true);
+        if (!IsImport(*exported, d)) Declare(learned, d, false, true, false);
       }
     }
     for (const ScanUse& use : scopes.uses) {
@@ -322,13 +321,17 @@ class Learner {
     return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
   }
 
-  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited) {
+  // With noteUse, the declaration also counts for how the unit writes model
+  // names; the name is decoded once for both.
+  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited,
+               bool noteUse) {
     if (!HasMarker(d.name)) {
       scope.fixed.push_back(
           {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
       return;
     }
     Pieces pieces = Decode(d.name);
+    if (noteUse) NoteUse(pieces, true);
     std::optional<Name> name = Instantiate(pieces, alg_, view_);
     if (!name) return;
     if (!name->hole) {
@@ -465,20 +468,21 @@ void AddScanLine(UnitScan& unit, const std::string_view (&fields)[5]) {
   }
 }
 
-// In one pass: a run reads the stored scans of all its units.
+// In one pass: a run reads the stored scans of all its units. Lines and
+// fields are found with memchr, which is far quicker than a loop by char.
 UnitScan ScanOfText(std::string_view text) {
   UnitScan unit;
-  std::string_view fields[5];
-  std::size_t count = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\t' && c != '\n') continue;
-    if (count < std::size(fields)) fields[count++] = text.substr(start, i - start);
-    start = i + 1;
-    if (c == '\t') continue;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    std::string_view fields[5];
+    for (std::string_view& field : fields) {
+      std::size_t tab = line.find('\t');
+      field = line.substr(0, tab);
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
     AddScanLine(unit, fields);
-    count = 0;
   }
   return unit;
 }
