@@ -421,22 +421,23 @@ bool IsModula3Unit(std::string_view outputName) {
   return outputName.ends_with(".i3") || outputName.ends_with(".m3");
 }
 
-// The scopes as text, a line each: "N" the unit's name and whether an
-// interface, "I" an import, "S" a scope's parent and owner, "D" a declaration
-// of the scope before it, "U" a use; fields are separated by tabs.
+// What the Learner reads of the scopes, as text, a line each: "N" the unit's
+// name and whether an interface, "I" an import, "S" a scope's parent and
+// owner, "D" a declaration of the scope before it and whether a procedure,
+// "U" a use and its scope; fields are separated by tabs. Uses without a
+// marker teach nothing and are left out, which keeps the text short to read.
 std::string ScanText(const m3::UnitScopes& unit) {
   std::string text = "N\t" + unit.name + "\t" + (unit.isInterface ? "1" : "0") + "\n";
   for (const std::string& name : unit.imports) text += "I\t" + name + "\n";
   for (const m3::Scope& scope : unit.scopes) {
     text += "S\t" + std::to_string(scope.parent) + "\t" + scope.owner + "\n";
     for (const m3::Declaration& d : scope.names) {
-      text +=
-          "D\t" + d.name + "\t" + std::to_string(d.line) + "\t" + (d.procedure ? "1" : "0") + "\n";
+      text += "D\t" + d.name + "\t" + (d.procedure ? "1" : "0") + "\n";
     }
   }
   for (const m3::Use& use : unit.uses) {
-    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.line) + "\t" +
-            std::to_string(use.scope) + "\n";
+    if (!HasMarker(use.head) && !HasMarker(use.member)) continue;
+    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.scope) + "\n";
   }
   return text;
 }
@@ -448,7 +449,7 @@ int Number(std::string_view digits) {
 }
 
 // One line of a scan's text, split into its fields.
-void AddScanLine(UnitScan& unit, const std::string_view (&fields)[5]) {
+void AddScanLine(UnitScan& unit, const std::string_view (&fields)[4]) {
   switch (fields[0].empty() ? ' ' : fields[0][0]) {
     case 'N':
       unit.name = fields[1];
@@ -460,10 +461,10 @@ void AddScanLine(UnitScan& unit, const std::string_view (&fields)[5]) {
           {Number(fields[1]), fields[2], unit.declarations.size(), unit.declarations.size()});
       break;
     case 'D':
-      unit.declarations.push_back({fields[1], fields[3] == "1"});
+      unit.declarations.push_back({fields[1], fields[2] == "1"});
       unit.scopes.back().last = unit.declarations.size();
       break;
-    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[4])}); break;
+    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[3])}); break;
     default: break;
   }
 }
@@ -475,7 +476,7 @@ UnitScan ScanOfText(std::string_view text) {
   for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
-    std::string_view fields[5];
+    std::string_view fields[4];
     for (std::string_view& field : fields) {
       std::size_t tab = line.find('\t');
       field = line.substr(0, tab);
