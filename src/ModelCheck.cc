@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -26,16 +27,10 @@ int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
 
-// A hash that finds std::string keys by string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>()(text);
-  }
-};
-
+// Keyed by views of names that outlive the map: of the scans, of
+// Learned::texts or of the event file.
 template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using TextMap = std::unordered_map<std::string_view, Value>;
 
 // ---------------------------------------------------------------------------
 // Markers: names of the probe file that say where they came from, such as
@@ -60,20 +55,49 @@ bool HasMarker(std::string_view name) {
   return name.find("Zq") != std::string_view::npos;
 }
 
-std::vector<Piece> Decode(std::string_view name) {
-  std::vector<Piece> pieces;
+// The pieces of one name. Names hold few markers, so they fit in place and
+// decoding allocates nothing; a longer name spills to the heap.
+class Pieces {
+ public:
+  void push_back(const Piece& piece) {
+    if (size_ < kInPlace) {
+      inPlace_[size_] = piece;
+    } else {
+      if (spilled_.empty()) {
+        spilled_.reserve(2 * kInPlace);
+        for (const Piece& p : inPlace_) spilled_.push_back(p);
+      }
+      spilled_.push_back(piece);
+    }
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  const Piece* begin() const { return size_ <= kInPlace ? inPlace_.data() : spilled_.data(); }
+  const Piece* end() const { return begin() + size_; }
+  const Piece& operator[](std::size_t i) const { return begin()[i]; }
+
+ private:
+  static constexpr std::size_t kInPlace = 6;
+  std::array<Piece, kInPlace> inPlace_;
+  std::vector<Piece> spilled_;
+  std::size_t size_ = 0;
+};
+
+Pieces Decode(std::string_view name) {
+  Pieces pieces;
   std::size_t start = 0;
   for (std::size_t at = name.find("Zq"); at != std::string_view::npos; at = name.find("Zq", at)) {
     std::size_t letter =
         at + 2 < name.size() ? kHoleLetters.find(name[at + 2]) : std::string_view::npos;
     std::size_t end = at + 3;
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    if (letter == std::string_view::npos || end == at + 3 || name.substr(end, 2) != "qZ") {
+    int index = 0;
+    if (letter == std::string_view::npos || end == at + 3 || name.substr(end, 2) != "qZ" ||
+        std::from_chars(name.data() + at + 3, name.data() + end, index).ec != std::errc()) {
       at += 2;
       continue;
     }
     if (at > start) pieces.push_back({name.substr(start, at - start), std::nullopt});
-    int index = std::stoi(std::string(name.substr(at + 3, end - at - 3)));
     pieces.push_back({{}, static_cast<Hole>(letter), index});
     start = at = end + 2;
   }
@@ -136,8 +160,7 @@ struct Name {
   }
 };
 
-std::optional<Name> Instantiate(const std::vector<Piece>& pieces, std::string_view alg,
-                                std::string_view view) {
+std::optional<Name> Instantiate(const Pieces& pieces, std::string_view alg, std::string_view view) {
   Name name;
   for (const Piece& piece : pieces) {
     std::string& side = name.hole ? name.suffix : name.prefix;
@@ -160,7 +183,7 @@ std::optional<Name> Instantiate(const std::vector<Piece>& pieces, std::string_vi
 enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
 
 struct FixedName {
-  std::string text;
+  std::string_view text;  // into a scan's text, Learned::texts or the event file
   Origin origin;
   bool fromRunNames;       // made of the algorithm or view name
   bool procedure = false;  // a procedure, which a module may implement for its interface
@@ -195,6 +218,41 @@ struct Learned {
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
+  // The scans made in this run and the fixed names made of the algorithm or
+  // view name, which the scopes' names view.
+  std::vector<std::unique_ptr<std::string>> texts;
+};
+
+// A unit's scan as the Learner reads it: every name is a view into the
+// scan's text (see ScanText), and the declarations of all scopes are in one
+// list, so reading a scan makes few allocations.
+struct ScanDeclaration {
+  std::string_view name;
+  bool procedure = false;
+};
+
+struct ScanScope {
+  int parent = -1;
+  std::string_view owner;
+  std::size_t first = 0, last = 0;  // its declarations in UnitScan::declarations
+};
+
+struct ScanUse {
+  std::string_view head, member;
+  int scope = 0;
+};
+
+struct UnitScan {
+  std::string_view name;
+  bool isInterface = false;
+  std::vector<std::string_view> imports;
+  std::vector<ScanScope> scopes;
+  std::vector<ScanDeclaration> declarations;
+  std::vector<ScanUse> uses;
+
+  std::span<const ScanDeclaration> NamesOf(const ScanScope& scope) const {
+    return std::span(declarations).subspan(scope.first, scope.last - scope.first);
+  }
 };
 
 void Note(std::optional<std::size_t>& where, std::size_t unit) {
@@ -207,12 +265,12 @@ class Learner {
       : learned_(learned), alg_(alg), view_(view) {}
 
   // A module's own scope holds the declarations of its interface too.
-  void Unit(std::size_t unit, const m3::UnitScopes& scopes, const m3::UnitScopes* exported) {
+  void Unit(std::size_t unit, const UnitScan& scopes, const UnitScan* exported) {
     unit_ = unit;
     NoteUse(scopes.name, false);
     UnitImports& imports = learned_.imports[unit];
-    for (const std::string& name : scopes.imports) {
-      std::vector<Piece> pieces = Decode(name);
+    for (std::string_view name : scopes.imports) {
+      Pieces pieces = Decode(name);
       NoteUse(pieces, true);
       std::optional<Name> learned = Instantiate(pieces, alg_, view_);
       if (!learned) continue;
@@ -222,29 +280,28 @@ class Learner {
     std::vector<int> eventOf(scopes.scopes.size(), -1);
     std::vector<int> index(scopes.scopes.size(), -1);
     for (std::size_t k = 0; k < scopes.scopes.size(); ++k) {
-      const m3::Scope& scope = scopes.scopes[k];
+      const ScanScope& scope = scopes.scopes[k];
       int parent = scope.parent;
       int event = EventOf(scope);
       if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
       eventOf[k] = event;
-      for (const m3::Declaration& d : scope.names) NoteUse(d.name, true);
       index[k] = static_cast<int>(learned_.scopes.size());
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
       learned.style = event;
       learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
-      for (const m3::Declaration& d : scope.names) {
-        Declare(learned, d, k == 0 && IsImport(scopes, d), false);
+      for (const ScanDeclaration& d : scopes.NamesOf(scope)) {
+        Declare(learned, d, k == 0 && IsImport(scopes, d), false, true);
       }
       if (k != 0 || !exported) continue;
-      for (const m3::Declaration& d : exported->scopes[0].names) {
-        if (!IsImport(*exported, d)) Declare(learned, d, false, true);
+      for (const ScanDeclaration& d : exported->NamesOf(exported->scopes[0])) {
+        if (!IsImport(*exported, d)) Declare(learned, d, false, true, false);
       }
     }
-    for (const m3::Use& use : scopes.uses) {
+    for (const ScanUse& use : scopes.uses) {
       NoteUse(use.member, false);
       if (!HasMarker(use.head)) continue;
-      std::vector<Piece> head = Decode(use.head);
+      Pieces head = Decode(use.head);
       NoteUse(head, false);
       Site(head, index[static_cast<std::size_t>(use.scope)]);
     }
@@ -252,7 +309,7 @@ class Learner {
 
  private:
   // The probe event that a scope's owner is named after, or -1.
-  static int EventOf(const m3::Scope& scope) {
+  static int EventOf(const ScanScope& scope) {
     if (!HasMarker(scope.owner)) return -1;
     for (const Piece& piece : Decode(scope.owner)) {
       if (piece.hole == Hole::Event) return piece.index;
@@ -260,25 +317,31 @@ class Learner {
     return -1;
   }
 
-  static bool IsImport(const m3::UnitScopes& scopes, const m3::Declaration& d) {
+  static bool IsImport(const UnitScan& scopes, const ScanDeclaration& d) {
     return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
   }
 
-  void Declare(LearnedScope& scope, const m3::Declaration& d, bool isImport, bool inherited) {
+  // With noteUse, the declaration also counts for how the unit writes model
+  // names; the name is decoded once for both.
+  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited,
+               bool noteUse) {
     if (!HasMarker(d.name)) {
       scope.fixed.push_back(
           {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
       return;
     }
-    std::vector<Piece> pieces = Decode(d.name);
+    Pieces pieces = Decode(d.name);
+    if (noteUse) NoteUse(pieces, true);
     std::optional<Name> name = Instantiate(pieces, alg_, view_);
     if (!name) return;
     if (!name->hole) {
       bool fromRunNames = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) {
         return p.hole == Hole::Alg || p.hole == Hole::View;
       });
-      scope.fixed.push_back({name->prefix, isImport ? Origin::Imported : Origin::Declared,
-                             fromRunNames, d.procedure, inherited});
+      const std::string& text =
+          *learned_.texts.emplace_back(std::make_unique<std::string>(std::move(name->prefix)));
+      scope.fixed.push_back({text, isImport ? Origin::Imported : Origin::Declared, fromRunNames,
+                             d.procedure, inherited});
       return;
     }
     if (name->hole == Hole::Import) {
@@ -325,7 +388,7 @@ class Learner {
     if (HasMarker(name)) NoteUse(Decode(name), declared);
   }
 
-  void NoteUse(const std::vector<Piece>& pieces, bool declared) {
+  void NoteUse(const Pieces& pieces, bool declared) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
       if (!pieces[j].hole) continue;
       HoleUse* use = UseOf(pieces[j]);
@@ -338,7 +401,7 @@ class Learner {
   }
 
   // A type or print procedure of the probe, written where it is used.
-  void Site(const std::vector<Piece>& head, int scope) {
+  void Site(const Pieces& head, int scope) {
     if (head.size() != 1 || !head[0].hole || scope < 0) return;
     Hole hole = *head[0].hole;
     if (hole != Hole::Type && hole != Hole::Proc) return;
@@ -358,68 +421,69 @@ bool IsModula3Unit(std::string_view outputName) {
   return outputName.ends_with(".i3") || outputName.ends_with(".m3");
 }
 
-// The scopes as text, a line each: "N" the unit's name and whether an
-// interface, "I" an import, "S" a scope's parent and owner, "D" a declaration
-// of the scope before it, "U" a use; fields are separated by tabs.
+// What the Learner reads of the scopes, as text, a line each: "N" the unit's
+// name and whether an interface, "I" an import, "S" a scope's parent and
+// owner, "D" a declaration of the scope before it and whether a procedure,
+// "U" a use and its scope; fields are separated by tabs. Uses without a
+// marker teach nothing and are left out, which keeps the text short to read.
 std::string ScanText(const m3::UnitScopes& unit) {
   std::string text = "N\t" + unit.name + "\t" + (unit.isInterface ? "1" : "0") + "\n";
   for (const std::string& name : unit.imports) text += "I\t" + name + "\n";
   for (const m3::Scope& scope : unit.scopes) {
     text += "S\t" + std::to_string(scope.parent) + "\t" + scope.owner + "\n";
     for (const m3::Declaration& d : scope.names) {
-      text +=
-          "D\t" + d.name + "\t" + std::to_string(d.line) + "\t" + (d.procedure ? "1" : "0") + "\n";
+      text += "D\t" + d.name + "\t" + (d.procedure ? "1" : "0") + "\n";
     }
   }
   for (const m3::Use& use : unit.uses) {
-    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.line) + "\t" +
-            std::to_string(use.scope) + "\n";
+    if (!HasMarker(use.head) && !HasMarker(use.member)) continue;
+    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.scope) + "\n";
   }
   return text;
 }
 
 int Number(std::string_view digits) {
   int value = 0;
-  bool negative = digits.starts_with('-');
-  for (char c : digits.substr(negative ? 1 : 0)) value = 10 * value + (c - '0');
-  return negative ? -value : value;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
 }
 
 // One line of a scan's text, split into its fields.
-void AddScanLine(m3::UnitScopes& unit, const std::string_view (&fields)[5]) {
+void AddScanLine(UnitScan& unit, const std::string_view (&fields)[4]) {
   switch (fields[0].empty() ? ' ' : fields[0][0]) {
     case 'N':
       unit.name = fields[1];
       unit.isInterface = fields[2] == "1";
       break;
-    case 'I': unit.imports.emplace_back(fields[1]); break;
-    case 'S': unit.scopes.push_back({Number(fields[1]), std::string(fields[2]), {}}); break;
+    case 'I': unit.imports.push_back(fields[1]); break;
+    case 'S':
+      unit.scopes.push_back(
+          {Number(fields[1]), fields[2], unit.declarations.size(), unit.declarations.size()});
+      break;
     case 'D':
-      unit.scopes.back().names.push_back(
-          {std::string(fields[1]), Number(fields[2]), fields[3] == "1"});
+      unit.declarations.push_back({fields[1], fields[2] == "1"});
+      unit.scopes.back().last = unit.declarations.size();
       break;
-    case 'U':
-      unit.uses.push_back(
-          {std::string(fields[1]), std::string(fields[2]), Number(fields[3]), Number(fields[4])});
-      break;
+    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[3])}); break;
     default: break;
   }
 }
 
-// In one pass: a run reads the stored scans of all its units.
-m3::UnitScopes ScopesOfText(std::string_view text) {
-  m3::UnitScopes unit;
-  std::string_view fields[5];
-  std::size_t count = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\t' && c != '\n') continue;
-    if (count < std::size(fields)) fields[count++] = text.substr(start, i - start);
-    start = i + 1;
-    if (c == '\t') continue;
+// In one pass: a run reads the stored scans of all its units. Lines and
+// fields are found with memchr, which is far quicker than a loop by char.
+UnitScan ScanOfText(std::string_view text) {
+  UnitScan unit;
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    std::string_view fields[4];
+    for (std::string_view& field : fields) {
+      std::size_t tab = line.find('\t');
+      field = line.substr(0, tab);
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
     AddScanLine(unit, fields);
-    count = 0;
   }
   return unit;
 }
@@ -439,28 +503,36 @@ std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool with
   return m3::ScopesOf(out.text());
 }
 
-// The stored scan when the build made one of this very template.
-std::optional<m3::UnitScopes> Scan(std::string_view templateText, bool withView) {
+// The text of the stored scan when the build made one of this very
+// template; otherwise the scan is made now and its text kept in made.
+std::optional<std::string_view> ScanTextOf(std::string_view templateText, bool withView,
+                                           std::vector<std::unique_ptr<std::string>>& made) {
   std::uint64_t key = ProbeKey(templateText, withView);
   for (const StoredProbeScan& stored : BuiltinProbeScans()) {
-    if (stored.key == key) return ScopesOfText(stored.text);
+    if (stored.key == key) return stored.text;
   }
-  return ScanProbe(templateText, withView);
+  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
+  if (!scan) return std::nullopt;
+  return *made.emplace_back(std::make_unique<std::string>(ScanText(*scan)));
 }
 
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<std::optional<m3::UnitScopes>> scanned(units.size());
+  std::vector<std::optional<UnitScan>> scanned(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (IsModula3Unit(units[i].outputName)) scanned[i] = Scan(units[i].text, view.has_value());
+    if (!IsModula3Unit(units[i].outputName)) continue;
+    if (std::optional<std::string_view> text =
+            ScanTextOf(units[i].text, view.has_value(), learned.texts)) {
+      scanned[i] = ScanOfText(*text);
+    }
   }
   Learner learner(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!scanned[i]) continue;
-    const m3::UnitScopes* exported = nullptr;
-    for (const std::optional<m3::UnitScopes>& other : scanned) {
+    const UnitScan* exported = nullptr;
+    for (const std::optional<UnitScan>& other : scanned) {
       if (!scanned[i]->isInterface && other && other->isInterface &&
           other->name == scanned[i]->name) {
         exported = &*other;
@@ -607,6 +679,13 @@ class Checker {
     std::string other;
   };
 
+  // A fixed name that a model name must not be, where it is declared; made
+  // into a Clash only for a warning.
+  struct Forbidden {
+    std::size_t unit;
+    FixedName name;
+  };
+
   struct EventPair {
     const Name* a;
     unsigned stylesA;
@@ -623,7 +702,7 @@ class Checker {
   // What the scopes made once per event of one style ask of its arguments.
   struct StyleScope {
     std::optional<std::size_t> argsDeclaredIn;
-    TextMap<Clash> forbiddenArgs;
+    TextMap<Forbidden> forbiddenArgs;
     std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
     std::vector<ArgPair> argEventPairs;
     std::vector<ArgPair> argArgPairs;
@@ -723,6 +802,10 @@ class Checker {
     return "";
   }
 
+  Clash ClashOf(const Forbidden& forbidden) const {
+    return {Unit(forbidden.unit), std::string(forbidden.name.text), Where(forbidden.name)};
+  }
+
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
     return subject + " makes " + clash.unit + " declare \"" + clash.name +
@@ -744,7 +827,7 @@ class Checker {
         }
         for (const EventFile::Import& import : file_.imports) {
           if (!seen.insert(import.name).second) continue;  // the writer imports a name once
-          withImports.push_back({std::string(import.name), Origin::ModelImport, false});
+          withImports.push_back({import.name, Origin::ModelImport, false});
           ImportClash(scope, withImports.back().text, import.line);
         }
       }
@@ -754,11 +837,11 @@ class Checker {
         for (const FixedName& f : fixed) {
           std::optional<std::string_view> name = pattern.Match(f.text);
           if (!name) continue;
-          auto [at, isNew] = forbiddenEvents_.try_emplace(std::string(*name));
+          auto [at, isNew] = forbiddenEvents_.try_emplace(*name);
           AddShape(forbiddenFirsts_, *name);
           for (int s = 0; s < kStyles; ++s) {
             if ((styles & (1u << s)) && !at->second[static_cast<std::size_t>(s)]) {
-              at->second[static_cast<std::size_t>(s)] = Clash{Unit(scope.unit), f.text, Where(f)};
+              at->second[static_cast<std::size_t>(s)] = Forbidden{scope.unit, f};
             }
           }
         }
@@ -773,8 +856,7 @@ class Checker {
         for (const FixedName& f : fixed) {
           if (std::optional<std::string_view> name = arg.Match(f.text)) {
             AddShape(style.forbiddenFirsts, *name);
-            style.forbiddenArgs.try_emplace(std::string(*name),
-                                            Clash{Unit(scope.unit), f.text, Where(f)});
+            style.forbiddenArgs.try_emplace(*name, Forbidden{scope.unit, f});
           }
         }
         for (const auto& [event, styles] : scope.events)
@@ -787,10 +869,11 @@ class Checker {
   }
 
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, const std::string& name, std::int64_t line) {
+  void ImportClash(const LearnedScope& scope, std::string_view name, std::int64_t line) {
     for (const FixedName& f : scope.fixed) {
       if (f.origin != Origin::Imported && f.text == name) {
-        Warn(line, ClashText("IMPORT " + name, {Unit(scope.unit), name, Where(f)},
+        Warn(line, ClashText("IMPORT " + std::string(name),
+                             {Unit(scope.unit), std::string(name), Where(f)},
                              "remove the import, which the unit cannot take"));
         return;
       }
@@ -813,7 +896,7 @@ class Checker {
       if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;
       const FixedName& other = f.fromRunNames ? *at->second : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
-                        {Unit(scope.unit), f.text, Where(other)},
+                        {Unit(scope.unit), std::string(f.text), Where(other)},
                         "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
     }
   }
@@ -884,8 +967,8 @@ class Checker {
       auto at = MayBeForbidden(forbiddenFirsts_, event.name) ? forbiddenEvents_.find(event.name)
                                                              : forbiddenEvents_.end();
       if (at != forbiddenEvents_.end()) {
-        if (const std::optional<Clash>& clash = at->second[static_cast<std::size_t>(style)]) {
-          Warn(event.line, ClashText(subject(), *clash, "rename the event"));
+        if (const std::optional<Forbidden>& clash = at->second[static_cast<std::size_t>(style)]) {
+          Warn(event.line, ClashText(subject(), ClashOf(*clash), "rename the event"));
         }
       }
       SameNameEvents(i);
@@ -986,7 +1069,7 @@ class Checker {
       auto at = MayBeForbidden(scope.forbiddenFirsts, arg.name) ? scope.forbiddenArgs.find(arg.name)
                                                                 : scope.forbiddenArgs.end();
       if (at != scope.forbiddenArgs.end()) {
-        Warn(arg.line, ClashText(subject(), at->second, "rename the argument"));
+        Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
       }
       for (const ArgPair& pair : scope.argEventPairs) {
         scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
@@ -1170,7 +1253,7 @@ class Checker {
   std::span<const UnitTemplate> units_;
   EventIndex index_;
   std::vector<Warning> warnings_;
-  TextMap<std::array<std::optional<Clash>, kStyles>> forbiddenEvents_;
+  TextMap<std::array<std::optional<Forbidden>, kStyles>> forbiddenEvents_;
   Shapes forbiddenFirsts_{};
   // Whether nothing is to be said about an interface, since every unit that
   // writes it imports it or its warning is out: by style, for types and print
