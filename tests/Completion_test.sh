@@ -7,15 +7,8 @@
 set -uo pipefail
 
 tessel=$1 completion=$(realpath "$2")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
 cd "$scratch" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 mkdir views 'my dir'
 touch Sort.evt Heap.evt Fancy.prl notes.txt views/Deep.prl
@@ -80,8 +73,4 @@ expect "$(lines Sort.evt)" -o views S
 touch -- -x.evt
 expect "-x.evt" -- -
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "${#options[@]} options of --help completed, ${#dirs[@]} taking a directory, ${#files[@]} a file"
+finish "${#options[@]} options of --help completed, ${#dirs[@]} taking a directory, ${#files[@]} a file"

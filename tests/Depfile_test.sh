@@ -6,15 +6,8 @@
 set -uo pipefail
 
 tessel=$1
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
 cd "$scratch" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 in='in $put#1'
 templates='tem\plates $#'
@@ -87,8 +80,4 @@ for mode in "deps = gcc" ""; do
   done
 done
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "make and ninja read back ${#targets[@]} targets and ${#prerequisites[@]} prerequisites"
+finish "make and ninja read back ${#targets[@]} targets and ${#prerequisites[@]} prerequisites"

@@ -7,15 +7,8 @@
 set -uo pipefail
 
 cmake=$1 build=$2 config=$3 source=$4
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
 prefix=$scratch/prefix
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 if ! "$cmake" --install "$build" --config "$config" --prefix "$prefix" \
   >"$scratch/install.log" 2>&1; then
@@ -73,8 +66,4 @@ written=$(cd "$work" && find . -mindepth 1 -printf "%P\n" | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $written == "$wanted" ]] || fail "the work directory holds:"$'\n'"$written"
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "installed into $prefix: bin/tessel, the man page, the bash completion, the CMake package; 12 outputs of Sort.evt"
+finish "installed into $prefix: bin/tessel, the man page, the bash completion, the CMake package; 12 outputs of Sort.evt"

@@ -9,15 +9,8 @@
 set -uo pipefail
 
 cmake=$1 build=$2 config=$3 source=$4
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
 prefix=$scratch/prefix
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 run() {
   "$@" >"$scratch/log" 2>&1 || {
@@ -86,8 +79,4 @@ check() {
 check installed -DCMAKE_PREFIX_PATH="$prefix"
 check source-tree -DTESSEL_SOURCE_DIR="$source"
 
-if ((failures)); then
-  echo "$failures failed"
-  exit 1
-fi
-echo "the consumer project builds, rebuilds nothing, and regenerates on a change, installed and from the source tree"
+finish "the consumer project builds, rebuilds nothing, and regenerates on a change, installed and from the source tree"
