@@ -19,7 +19,7 @@ enum class Option {
   Version
 };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view spelling;
   Option option;
   std::string_view value;  // what the missing-value message calls it; empty: takes none
@@ -28,7 +28,7 @@ struct OptionSpec {
 
 // The single-dash options are matched as whole arguments only, as they always
 // were; the "--" ones also take their value as "--name=VALUE".
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"-templates", Option::Templates, "directory", true},
     {"-3D", Option::ThreeD, "", true},
     {"-Parlo", Option::Parlo, "file", true},
@@ -46,9 +46,9 @@ constexpr OptionSpec kOptions[] = {
     {"--list-outputs", Option::ListOutputs, "", false},
 };
 
-const OptionSpec* FindOption(std::string_view spelling) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.spelling == spelling) return &spec;
+const OptionRow* FindOption(std::string_view spelling) {
+  for (const OptionRow& row : kOptions) {
+    if (row.spelling == spelling) return &row;
   }
   return nullptr;
 }
@@ -95,8 +95,8 @@ std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, Co
     bool isLong = arg.starts_with("--");
     std::size_t equals = isLong ? arg.find('=') : std::string::npos;
     std::string_view name = std::string_view(arg).substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (!spec) {
+    const OptionRow* row = FindOption(name);
+    if (!row) {
       if (isLong) {
         return NewError("unknown option \"" + std::string(name) +
                         "\"; tessel --help lists the options");
@@ -106,17 +106,17 @@ std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, Co
     }
     std::string value;
     if (equals != std::string::npos) {
-      if (spec->value.empty())
+      if (row->value.empty())
         return NewError("option \"" + std::string(name) + "\" takes no value");
       value = arg.substr(equals + 1);
-    } else if (!spec->value.empty()) {
+    } else if (!row->value.empty()) {
       if (i + 1 == args.size()) {
-        std::string message = "missing " + std::string(spec->value) + " after \"" + arg + "\"";
-        return UsageError{std::move(message), !spec->original};
+        std::string message = "missing " + std::string(row->value) + " after \"" + arg + "\"";
+        return UsageError{std::move(message), !row->original};
       }
       value = args[++i];
     }
-    Apply(spec->option, std::move(value), line);
+    Apply(row->option, std::move(value), line);
   }
   return std::nullopt;
 }
