@@ -546,12 +546,8 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
 // ---------------------------------------------------------------------------
 // Names of the model.
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsIdentifierChar(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
-}
+using m3::IsIdentifierChar;
+using m3::IsLetter;
 
 // An identifier with a small letter, which no reserved word has: what most
 // names are, told in one pass.

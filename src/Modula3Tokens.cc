@@ -55,14 +55,8 @@ static_assert(std::is_sorted(kReservedIdentifiers.begin(), kReservedIdentifiers.
 constexpr std::string_view kTwoCharOperators[] = {":=", "<=", ">=", "..", "=>", "<:"};
 
 // Without the locale: the event-file check splits a unit on every run.
-bool IsIdentStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 bool IsBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool IsIdentChar(char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 class Splitter {
@@ -134,12 +128,13 @@ class Splitter {
     char c = s_[p_];
     TokenKind kind = TokenKind::Operator;
     std::string text;
-    if (IsIdentStart(c)) {
-      while (p_ < s_.size() && IsIdentChar(s_[p_])) ++p_;  // no line feed in a name
+    if (IsLetter(c)) {
+      while (p_ < s_.size() && IsIdentifierChar(s_[p_])) ++p_;  // no line feed in a name
       text = s_.substr(start, p_ - start);
       kind = IsKeyword(text) ? TokenKind::Keyword : TokenKind::Identifier;
     } else if (c >= '0' && c <= '9') {
-      while (IsIdentChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') || AtExponentSign(start)) {
+      while (IsIdentifierChar(At(p_)) || (At(p_) == '.' && At(p_ + 1) != '.') ||
+             AtExponentSign(start)) {
         Advance(1);
       }
       kind = TokenKind::Number;

@@ -25,6 +25,15 @@ struct Tokens {
 // Splits source into tokens; comments, which nest, and white space are dropped.
 Tokens Tokenize(std::string_view source);
 
+// The characters of an identifier: a letter first, then letters, digits and "_".
+// Told without the locale, since the event-file check asks on every run.
+constexpr bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool IsIdentifierChar(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
 // The reserved words, which the splitter makes keywords.
 bool IsKeyword(std::string_view word);
 

@@ -6,17 +6,13 @@
 #include <optional>
 
 #include "Directives.h"
+#include "Modula3Tokens.h"
 
 namespace tessel::Template {
 namespace {
 
-bool IsLetter(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+using m3::IsIdentifierChar;
+using m3::IsLetter;
 
 // The directive whose marker stands at p, among the line directives or the
 // placeholders, as the expander would find it.
@@ -134,7 +130,7 @@ class Checker {
         p += d->marker.size();
       } else if (line.substr(p).starts_with("#(_")) {
         std::size_t end = p + 3;
-        while (end < line.size() && IsNameChar(line[end])) ++end;
+        while (end < line.size() && IsIdentifierChar(line[end])) ++end;
         if (end < line.size() && line[end] == ')') ++end;
         std::string_view shaped = line.substr(p, end - p);
         Warn(number, Quoted(shaped) + " is not a placeholder and is copied as it stands; " +
@@ -164,7 +160,7 @@ class Checker {
       if (const Directive* d = c == '#' ? DirectiveAt(line, p, false) : nullptr) {
         p += d->marker.size() - 1;
       } else {
-        valid = empty ? IsLetter(c) : IsNameChar(c);
+        valid = empty ? IsLetter(c) : IsIdentifierChar(c);
       }
       empty = false;
     }
