@@ -395,9 +395,8 @@ class Driver {
     bool warned = false;
     for (const FetchedTemplate& fetched : templates) {
       if (fetched.failure || !checked_.insert(fetched.where).second) continue;
-      for (const Template::Warning& warning :
-           Template::Check(fetched.text, viewName_.has_value())) {
-        Warn({fetched.where, static_cast<std::int64_t>(warning.line)}, warning.text);
+      for (const Warning& warning : Template::Check(fetched.text, viewName_.has_value())) {
+        Warn({fetched.where, warning.line}, warning.text);
         warned = true;
       }
     }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Warning.h"
+
 namespace tessel {
 
 struct EventFile;
@@ -18,15 +20,6 @@ struct EventFile;
 struct UnitTemplate {
   std::string outputName;
   std::string_view text;
-};
-
-// Advice about the event file: the line it concerns (0 where none fits) and
-// what goes wrong, with what to write instead.
-struct Warning {
-  std::int64_t line = 0;
-  std::string text;
-
-  friend bool operator==(const Warning&, const Warning&) = default;
 };
 
 // The warnings for file, ordered by line, those without a line first. What

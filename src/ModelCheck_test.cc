@@ -10,6 +10,7 @@
 
 #include "EventFile.h"
 #include "FakeFileLayer.h"
+#include "Generated.h"
 #include "ProbeScans.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"

@@ -85,7 +85,9 @@ class Checker {
   }
 
  private:
-  void Warn(std::size_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
+  void Warn(std::size_t line, std::string text) {
+    warnings_.push_back({static_cast<std::int64_t>(line), std::move(text)});
+  }
 
   void CheckLine(std::string_view line, std::size_t number, bool first) {
     if (const Directive* d = DirectiveAt(line, 0, true)) {

@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessel::Template {
+#include "Warning.h"
 
-struct Warning {
-  std::size_t line;  // from 1
-  std::string text;  // what is wrong and what to write instead
-};
+namespace tessel::Template {
 
 // The warnings for templateText in line order; hasViewName tells whether the
 // run that expands it has a view name.

@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "Directives.h"
+#include "Generated.h"
 #include "TemplateBundle.h"
 
 namespace tessel::Template {
-
-bool operator==(const Warning& a, const Warning& b) {
-  return a.line == b.line && a.text == b.text;
-}
-
-void PrintTo(const Warning& w, std::ostream* os) {
-  *os << "line " << w.line << ": " << w.text;
-}
 
 namespace {
 

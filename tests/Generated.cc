@@ -9,6 +9,10 @@
 
 namespace tessel {
 
+void PrintTo(const Warning& warning, std::ostream* os) {
+  *os << "line " << warning.line << ": " << warning.text;
+}
+
 void Template::PrintTo(Result result, std::ostream* os) {
   constexpr const char* kNames[] = {"Done", "BadTemplate", "ImportNameTooLong", "WriteFailed",
                                     "WriteInterrupted"};

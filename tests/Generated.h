@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Template.h"
+#include "Warning.h"
 
 namespace tessel {
 
@@ -15,6 +16,9 @@ namespace Template {
 // Failure messages name a result instead of a number.
 void PrintTo(Result result, std::ostream* os);
 }  // namespace Template
+
+// A warning as "line N: text".
+void PrintTo(const Warning& warning, std::ostream* os);
 
 // The text that the built-in template of that name generates for the event
 // file. Fails the calling test (and returns what was generated) when the
