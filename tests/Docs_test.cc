@@ -54,6 +54,7 @@
 #include "Generated.h"
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
+#include "ScratchDir.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
@@ -395,28 +396,13 @@ TEST(Docs, CommandsPrintWhatIsShown) {
   }
 }
 
-// A directory of its own under the system's temporary directory, removed with it.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tessel-docs-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    path = pattern;
-  }
-  ~Scratch() { fs::remove_all(path); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  fs::path path;
-};
-
 struct ShellRun {
   int status = -1;
   std::string output;  // standard output and standard error
 };
 
-ShellRun RunShell(const Scratch& scratch, const fs::path& dir, const std::string& command) {
-  fs::path log = scratch.path / "log";
+ShellRun RunShell(const ScratchDir& scratch, const fs::path& dir, const std::string& command) {
+  fs::path log = scratch.path() / "log";
   std::string line = "cd '" + dir.string() + "' && " + command + " >'" + log.string() + "' 2>&1";
   int status = std::system(line.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
@@ -448,8 +434,8 @@ TEST(Docs, MakefilesGenerateOnceAndAgainOnlyAfterAChange) {
       if (b.lang != "make") continue;
       ++makefiles;
       SCOPED_TRACE(doc.Where(b));
-      Scratch scratch;
-      fs::path work = scratch.path / "work";
+      ScratchDir scratch("docs");
+      fs::path work = scratch.path() / "work";
       fs::create_directories(work);
       std::ofstream(work / "Makefile") << b.text;
       for (auto [it, end] = b.attrs.equal_range("file"); it != end; ++it) {

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "WorkLists.h"
 
 namespace {
 
 using tessel::kDefaultTemplates;
+using tessel::ScratchDir;
 
 namespace fs = std::filesystem;
 
@@ -56,16 +58,12 @@ std::string Signature(const std::string& name) {
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tessel-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty());
     work_ = root_ / "work";
     templates_ = root_ / "templates";
     fs::create_directories(work_);
     fs::create_directories(templates_);
   }
-
-  void TearDown() override { fs::remove_all(root_); }
 
   // Runs the program in the work directory; the captured streams live outside it.
   Outcome Run(std::vector<std::string> args) {
@@ -130,7 +128,8 @@ class EndToEnd : public testing::Test {
 
   std::string TemplateDir() const { return templates_.string(); }
 
-  fs::path root_;
+  ScratchDir scratch_{"e2e"};
+  const fs::path& root_ = scratch_.path();
   fs::path work_;
   fs::path templates_;
 };

@@ -3,7 +3,6 @@
 // same files from its built-in templates as from src/templates.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
+#include "ScratchDir.h"
 #include "TemplateBundle.h"
 
 namespace tessel {
@@ -212,28 +212,16 @@ TEST(Verify, PassesOnEveryBuiltinSetOverTheExamplesAndFixtures) {
 // Runs the program in a fresh directory and collects the files it wrote.
 class ProgramRun {
  public:
-  ProgramRun() {
-    std::string pattern = (fs::temp_directory_path() / "tessel-wellformed-XXXXXX").string();
-    if (mkdtemp(pattern.data())) root_ = pattern;
-  }
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-  ~ProgramRun() {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
   // The files written, by name; empty and a test failure when the run fails.
   std::map<std::string, std::string> Files(const std::string& args) {
-    if (root_.empty()) {
-      ADD_FAILURE() << "no temporary directory";
-      return {};
-    }
-    fs::path work = root_ / "work";
+    const fs::path& root = scratch_.path();
+    if (root.empty()) return {};
+    fs::path work = root / "work";
     fs::create_directory(work);
     std::string command = "cd '" + work.string() + "' && '" TESSEL_BINARY "' " + args + " >'" +
-                          (root_ / "log").string() + "' 2>&1";
+                          (root / "log").string() + "' 2>&1";
     if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << "tessel " << args << " failed: " << ReadFile(root_ / "log");
+      ADD_FAILURE() << "tessel " << args << " failed: " << ReadFile(root / "log");
       return {};
     }
     std::map<std::string, std::string> files;
@@ -244,7 +232,7 @@ class ProgramRun {
   }
 
  private:
-  fs::path root_;
+  ScratchDir scratch_{"wellformed"};
 };
 
 std::vector<std::string> OutputNames(const std::string& algName, const std::vector<Output>& list) {
@@ -300,9 +288,9 @@ TEST(TemplateDirectory, GivesTheSameFilesAsTheBuiltinTemplates) {
 // The dumped templates round-trip byte for byte, and a second dump into the
 // same directory is refused.
 TEST(TemplateDirectory, ADumpGivesTheSameFilesAsTheBuiltinTemplates) {
-  std::string pattern = (fs::temp_directory_path() / "tessel-dump-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(pattern.data()));
-  const fs::path root = pattern;
+  ScratchDir scratch("dump");
+  const fs::path& root = scratch.path();
+  ASSERT_FALSE(root.empty());
   const fs::path dump = root / "made";
   const std::string dumpCommand = "'" TESSEL_BINARY "' --dump-templates '" + dump.string() +
                                   "' >'" + (root / "list").string() + "' 2>&1";
@@ -316,7 +304,6 @@ TEST(TemplateDirectory, ADumpGivesTheSameFilesAsTheBuiltinTemplates) {
                                          " already exists; --dump-templates overwrites no "
                                          "template, so it wrote nothing: name a directory "
                                          "without them\n");
-  fs::remove_all(root);
 }
 
 }  // namespace
