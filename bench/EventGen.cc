@@ -83,9 +83,11 @@ constexpr std::array<std::string_view, 10> kNouns = {
     "Key", "Node", "Edge", "Range", "Pivot", "Bucket", "Cell", "Path", "Run", "Item",
 };
 
-constexpr std::array<std::string_view, 10> kInterfaces = {
-    "Rect",     "Point",    "Sort.Data", "RefList", "Fmt",
-    "TextConv", "ParloFmt", "Region",    "Path",    "Graph",
+// Every interface that the types and print procedures above name, so that a
+// generated file draws no warning: a benchmark measures the run of a clean file.
+constexpr std::array<std::string_view, 11> kInterfaces = {
+    "Rect", "Point",    "Sort",   "RefList", "Fmt",   "TextConv",
+    "Text", "ParloFmt", "Region", "Path",    "Graph",
 };
 
 constexpr std::array<std::string_view, 4> kStyles = {"OUTPUT", "PROCEDURE", "UPDATE", "FEEDBACK"};
@@ -112,14 +114,21 @@ class Generator {
         std::to_string(seed_) + ".\n   (* Comments nest; this one spans lines. *) *)\n\n");
   }
 
-  // Three clauses of one to four names, sometimes with a trailing comma; names
-  // may repeat across clauses, and one clause is empty.
+  // Three clauses that share out all the interfaces, each clause also
+  // repeating a name at random, sometimes with a trailing comma; one more
+  // clause is empty.
   void WriteImports() {
-    for (int clause = 0; clause < 3; ++clause) {
+    std::size_t next = 0;
+    for (std::size_t clause = 0; clause < 3; ++clause) {
       Put("IMPORT ");
-      std::size_t names = 1 + random_.Below(4);
-      for (std::size_t i = 0; i < names; ++i) {
-        if (i > 0) Put(", ");
+      std::size_t end = clause == 2 ? kInterfaces.size() : next + 1 + random_.Below(4);
+      for (std::size_t i = next; i < end; ++i) {
+        if (i > next) Put(", ");
+        Put(kInterfaces[i]);
+      }
+      next = end;
+      if (random_.Percent(50)) {
+        Put(", ");
         Put(random_.Pick(kInterfaces));
       }
       Put(random_.Percent(30) ? ",;\n" : ";\n");
