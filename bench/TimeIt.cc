@@ -3,10 +3,12 @@
 // Timing here rather than in the shell keeps the shell's own forks out of
 // the figure.
 //
-// Usage: tessel_timeit DIR COMMAND [ARG...]
+// Usage: tessel_timeit [-rss] DIR COMMAND [ARG...]
 // The command's standard output is discarded; its standard error is kept.
+// With -rss, the command's peak resident set in KiB follows the time.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +35,13 @@ int Fail(const char* what, int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool rss = argc > 1 && std::strcmp(argv[1], "-rss") == 0;
+  if (rss) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fputs("usage: tessel_timeit DIR COMMAND [ARG...]\n", stderr);
+    std::fputs("usage: tessel_timeit [-rss] DIR COMMAND [ARG...]\n", stderr);
     return 2;
   }
   if (chdir(argv[1]) != 0) return Fail(argv[1], errno);
@@ -47,7 +54,8 @@ int main(int argc, char** argv) {
   int error = posix_spawnp(&child, argv[2], &actions, nullptr, argv + 2, environ);
   if (error != 0) return Fail(argv[2], error);
   int status = 0;
-  if (waitpid(child, &status, 0) < 0) return Fail("waitpid", errno);
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) < 0) return Fail("wait4", errno);
   long long elapsed = Nanoseconds() - start;
 
   posix_spawn_file_actions_destroy(&actions);
@@ -55,6 +63,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessel_timeit: %s did not succeed\n", argv[2]);
     return 1;
   }
-  std::printf("%lld\n", elapsed);
+  if (rss) {
+    std::printf("%lld %ld\n", elapsed, usage.ru_maxrss);
+  } else {
+    std::printf("%lld\n", elapsed);
+  }
   return 0;
 }
