@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessel {
+#include "WorkList.h"
 
-// Which set of units a run writes; the last option that picks one wins.
-enum class UnitSet { Default, ThreeD, Parlo, Parlo3D, Lineo };
+namespace tessel {
 
 struct CommandLine {
   bool help = false;

@@ -1,8 +1,6 @@
 #include "Driver.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +17,7 @@
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "TemplateCheck.h"
+#include "WorkList.h"
 
 namespace tessel {
 namespace {
@@ -30,62 +29,6 @@ struct Fatal {
   bool toStderr = false;
   std::string hint;
 };
-
-// A template and the suffix of its output file; an empty suffix is the
-// template's own name.
-struct WorkListEntry {
-  std::string_view templateName;
-  std::string_view suffix;
-};
-
-constexpr WorkListEntry kDefaultTable[] = {
-    {"AlgClass.i3", ""},
-    {"AlgClass.m3", ""},
-    {"ViewClass.i3", ""},
-    {"ViewClass.m3", ""},
-    {"IE.i3", ""},
-    {"IE.m3", ""},
-    {"DataView.i3", ""},
-    {"DataView.m3", ""},
-    {"TranscriptView.i3", ""},
-    {"TranscriptView.m3", ""},
-    {"TranscriptView.lay", ""},
-    {"EventData.lay", ""},
-};
-
-// The default list with the 3-D interesting-event units under their 2-D names,
-// and the 3-D view class added.
-constexpr auto k3DTable = [] {
-  std::array<WorkListEntry, std::size(kDefaultTable) + 2> table{};
-  std::copy(std::begin(kDefaultTable), std::end(kDefaultTable), table.begin());
-  for (WorkListEntry& entry : table) {
-    if (entry.templateName == "IE.i3") entry = {"IE3D.i3", "IE.i3"};
-    if (entry.templateName == "IE.m3") entry = {"IE3D.m3", "IE.m3"};
-  }
-  table[std::size(kDefaultTable)] = {"ViewClass3D.i3", "3DViewClass.i3"};
-  table[std::size(kDefaultTable) + 1] = {"ViewClass3D.m3", "3DViewClass.m3"};
-  return table;
-}();
-
-constexpr WorkListEntry kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", ""}};
-constexpr WorkListEntry kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
-constexpr WorkListEntry kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
-
-// Every template that a work list names, each once.
-std::vector<std::string_view> AllTemplateNames() {
-  std::vector<std::string_view> names;
-  for (std::span<const WorkListEntry> table :
-       {std::span<const WorkListEntry>(kDefaultTable), std::span<const WorkListEntry>(k3DTable),
-        std::span<const WorkListEntry>(kParloTable), std::span<const WorkListEntry>(kParlo3DTable),
-        std::span<const WorkListEntry>(kLineoTable)}) {
-    for (const WorkListEntry& entry : table) {
-      if (std::find(names.begin(), names.end(), entry.templateName) == names.end()) {
-        names.push_back(entry.templateName);
-      }
-    }
-  }
-  return names;
-}
 
 // A writer that keeps a copy of what passes through it, for --verify.
 class Copying final : public Writer {
@@ -291,23 +234,11 @@ class Driver {
   }
 
   void SelectUnits(const CommandLine& line) {
-    std::string viewName(BaseName(line.viewFile));
-    switch (line.units) {
-      case UnitSet::Default: return SetWorkList(kDefaultTable, std::nullopt);
-      case UnitSet::ThreeD: return SetWorkList(k3DTable, std::nullopt);
-      case UnitSet::Parlo: return SetWorkList(kParloTable, viewName);
-      case UnitSet::Parlo3D: return SetWorkList(kParlo3DTable, viewName);
-      case UnitSet::Lineo: return SetWorkList(kLineoTable, viewName);
-    }
-  }
-
-  void SetWorkList(std::span<const WorkListEntry> table, std::optional<std::string> viewName) {
-    viewName_ = std::move(viewName);
+    if (IsViewSet(line.units)) viewName_ = std::string(BaseName(line.viewFile));
     workList_.clear();
-    for (const WorkListEntry& pair : table) {
-      std::string_view suffix = pair.suffix.empty() ? pair.templateName : pair.suffix;
+    for (const WorkListEntry& entry : WorkListOf(line.units)) {
       workList_.push_back(
-          {std::string(pair.templateName), viewName_.value_or("") + std::string(suffix)});
+          {std::string(entry.templateName), entry.OutputName(viewName_.value_or(""))});
     }
   }
 
