@@ -1,5 +1,6 @@
 #include "EventFile.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <limits>
@@ -107,19 +108,25 @@ std::string Octal(unsigned code) {
 }
 
 // Lexer and recursive-descent parser over the bytes of one file, with one
-// character and one token of look-ahead. A read fault stands at the end of the
-// bytes read: it is raised when the lexer reads past the last of them, so it
-// names the same line as when the file is read one character at a time. Line
-// numbers are 64-bit so that no input, however long, can overflow them.
+// character and one token of look-ahead. The bytes are followed by a NUL that
+// is not part of the file, so the loops over characters stop there without a
+// bounds check. A read fault stands at the end of the bytes read: it is raised
+// when the lexer moves onto that NUL, so it names the same line as when the
+// file is read one character at a time. Lines are counted only where one is
+// asked for, a token's or a blank line's, from the last place they were counted
+// to, as a count of line feeds; the count is 64-bit, so that no input, however
+// long, can overflow it.
 class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
-      : next_(bytes.data()),
+      : p_(bytes.data()),
         end_(bytes.data() + bytes.size()),
+        counted_(bytes.data()),
         fault_(std::move(fault)),
         file_(file) {}
 
   void ParseFile() {
+    if (p_ == end_) ReadPastEnd();  // the first character is read before the first token
     GetToken();
     ParseImports();
     ParseAlgData();
@@ -132,12 +139,12 @@ class Scanner {
   }
 
  private:
-  [[noreturn]] void Err(std::string_view message) const {
-    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message),
+  [[noreturn]] void Err(std::string_view message) {
+    throw Error{"line " + std::to_string(TokenLine()) + ": " + std::string(message),
                 completeEvents_ == 0 ? algDataEnd_ : 0};
   }
 
-  [[noreturn]] void ParseErr(std::string_view expected) const {
+  [[noreturn]] void ParseErr(std::string_view expected) {
     std::string found(TokenName(token_));
     if (token_ == Token::Identifier || token_ == Token::Digit) {
       (found += " = \"") += tokenText_;
@@ -146,21 +153,42 @@ class Scanner {
     Err("syntax error, expected " + std::string(expected) + ", but found " + found);
   }
 
-  // The character at next_ becomes the current one.
-  void NextChar() {
-    if (next_ == end_) return ReadPastEnd();
-    ch_ = *next_++;
-    if (ch_ == '\n') ++line_;
+  // The line of the character at p: counted on from the last place asked for,
+  // forwards or backwards, so that reading the whole file counts each line feed
+  // about once.
+  std::int64_t LineAt(const char* p) {
+    if (p >= counted_) {
+      countedLine_ += std::count(counted_, p, '\n');
+    } else {
+      countedLine_ -= std::count(p, counted_, '\n');
+    }
+    counted_ = p;
+    return countedLine_;
+  }
+
+  // 0 before the first token.
+  std::int64_t TokenLine() { return tokenStart_ ? LineAt(tokenStart_) : 0; }
+
+  // The current token's line, for the record.
+  std::uint32_t StoredLine() {
+    std::int64_t line = TokenLine();
+    if (line > std::numeric_limits<std::uint32_t>::max()) {
+      Err("more than 4294967295 lines: an event file must have fewer");
+    }
+    return static_cast<std::uint32_t>(line);
+  }
+
+  // The next character becomes the current one.
+  void Advance() { MoveTo(p_ + 1); }
+
+  void MoveTo(const char* p) {
+    p_ = p;
+    if (p == end_) ReadPastEnd();
   }
 
   void ReadPastEnd() {
     if (fault_) Err(*fault_);
-    ch_ = '\0';
-    atEnd_ = true;
   }
-
-  // Where the current character stands in the bytes; the end once they are used up.
-  const char* Current() const { return atEnd_ ? end_ : next_ - 1; }
 
   static std::string_view Between(const char* begin, const char* end) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
@@ -168,15 +196,17 @@ class Scanner {
 
   void GetToken() {
     for (;;) {
-      while (ClassOf(ch_) == CharClass::Blank) NextChar();
-      tokenLine_ = line_;
-      switch (ch_) {
+      const char* p = p_;
+      while (ClassOf(*p) == CharClass::Blank) ++p;
+      MoveTo(p);
+      tokenStart_ = p;
+      switch (*p) {
         case '\0':  // also a NUL byte: the rest of the input is never read
           token_ = Token::EndOfFile;
           return;
         case '(':
-          NextChar();
-          if (ch_ == '*') {
+          Advance();
+          if (*p_ == '*') {
             SkipComment();
             continue;
           }
@@ -190,30 +220,30 @@ class Scanner {
         case ':': return Punctuation(Token::Colon);
         default: break;
       }
-      if ((ch_ >= 'a' && ch_ <= 'z') || (ch_ >= 'A' && ch_ <= 'Z')) return ScanIdentifier();
-      if (ch_ >= '0' && ch_ <= '9') {
+      char c = *p;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ScanIdentifier();
+      if (c >= '0' && c <= '9') {
         token_ = Token::Digit;
-        tokenText_ = Between(Current(), next_);
-        NextChar();
+        tokenText_ = Between(p, p + 1);
+        Advance();
         return;
       }
-      Err("illegal character: 8_" + Octal(static_cast<unsigned char>(ch_)));
+      Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
     }
   }
 
   void Punctuation(Token token) {
     token_ = token;
-    NextChar();
+    Advance();
   }
 
   // Reading past the 256th character finds the 257th, which is too many.
   void ScanIdentifier() {
-    const char* after = next_;
-    while (after != end_ && ClassOf(*after) == CharClass::IdChar) ++after;
-    tokenText_ = Between(Current(), after);
+    const char* after = p_ + 1;
+    while (ClassOf(*after) == CharClass::IdChar) ++after;
+    tokenText_ = Between(p_, after);
     if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
-    next_ = after;
-    NextChar();
+    MoveTo(after);
     token_ = KeywordOrIdentifier(tokenText_);
   }
 
@@ -227,25 +257,27 @@ class Scanner {
 
   // Entered on the "*" of "(*". The "*" of an opener never closes: "(*)" is open.
   void SkipComment() {
-    NextChar();
+    Advance();
     for (std::int64_t depth = 1; depth > 0;) {
-      switch (ch_) {
+      const char* p = p_;
+      while (*p != '*' && *p != '(' && *p != '\0') ++p;
+      MoveTo(p);
+      switch (*p) {
         case '*':
-          NextChar();
-          if (ch_ == ')') {
+          Advance();
+          if (*p_ == ')') {
             --depth;
-            NextChar();
+            Advance();
           }
           break;
         case '(':
-          NextChar();
-          if (ch_ == '*') {
+          Advance();
+          if (*p_ == '*') {
             ++depth;
-            NextChar();
+            Advance();
           }
           break;
-        case '\0': Err("EOF encountered in comment");
-        default: NextChar();
+        default: Err("EOF encountered in comment");
       }
     }
   }
@@ -254,7 +286,7 @@ class Scanner {
     while (token_ == Token::KwImport) {
       GetToken();
       while (token_ == Token::Identifier) {
-        file_.imports.push_back({tokenText_, tokenLine_});
+        file_.imports.push_back({tokenText_, StoredLine()});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -266,29 +298,30 @@ class Scanner {
 
   void ParseAlgData() {
     if (token_ != Token::KwAlgData) return;
-    file_.algData = {GetSection(), tokenLine_};
+    std::uint32_t line = StoredLine();
+    file_.algData = {GetSection(), line};
     GetToken();
   }
 
   // Raw text from the keyword up to and including the first blank line, or to
   // the end of input. Comments are not recognised here.
   std::string_view GetSection() {
-    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') NextChar();
-    if (ch_ == '\n') NextChar();
-    const char* start = Current();
+    while (*p_ == ' ' || *p_ == '\t' || *p_ == '\r') Advance();
+    if (*p_ == '\n') Advance();
+    const char* start = p_;
     bool lineIsBlank = true;
-    while (ch_ != '\0') {
-      if (ch_ == '\n') {
+    while (*p_ != '\0') {
+      if (*p_ == '\n') {
         if (lineIsBlank) {
-          algDataEnd_ = line_ - 1;       // the line feed has been counted
-          return Between(start, next_);  // the line feed stays current
+          algDataEnd_ = LineAt(p_);
+          return Between(start, p_ + 1);  // the line feed stays current
         }
         lineIsBlank = true;
       }
-      lineIsBlank = lineIsBlank && ClassOf(ch_) == CharClass::Blank;
-      NextChar();
+      lineIsBlank = lineIsBlank && ClassOf(*p_) == CharClass::Blank;
+      Advance();
     }
-    return Between(start, Current());
+    return Between(start, p_);
   }
 
   void ParseEvents() {
@@ -314,7 +347,7 @@ class Scanner {
       }
       if (token_ != Token::Identifier) ParseErr("event name");
       event.name = tokenText_;
-      event.line = tokenLine_;
+      event.line = StoredLine();
       event.firstArg = static_cast<std::uint32_t>(file_.args.size());
       GetToken();
       if (token_ == Token::LParen) {
@@ -344,7 +377,7 @@ class Scanner {
       if (token_ != Token::Identifier) ParseErr("argument name");
       auto index = static_cast<std::uint32_t>(file_.groups.size());
       while (token_ == Token::Identifier) {
-        file_.args.push_back({tokenText_, index, tokenLine_});
+        file_.args.push_back({tokenText_, index, StoredLine()});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -384,14 +417,13 @@ class Scanner {
     return printProc;
   }
 
-  const char* next_;  // the character after the current one
-  const char* end_;
+  const char* p_;        // the current character
+  const char* end_;      // the NUL after the bytes
+  const char* counted_;  // where the line count stands
+  std::int64_t countedLine_ = 1;
   std::optional<std::string> fault_;  // the message of a read that failed at end_
-  char ch_ = ' ';                     // a blank, so the first token begins by reading
-  bool atEnd_ = false;
   Token token_ = Token::EndOfFile;
-  std::int64_t tokenLine_ = 0;
-  std::int64_t line_ = 1;
+  const char* tokenStart_ = nullptr;
   std::int64_t algDataEnd_ = 0;  // the blank line that ended the ALGDATA section
   std::int64_t completeEvents_ = 0;
   std::string_view tokenText_;
@@ -432,10 +464,16 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {
   file = EventFile{};
+  // Room for the whole file and the NUL after it, so that the bytes are read
+  // with one copy and never moved; a wrong size only costs that.
   std::vector<char> bytes;
+  if (std::optional<std::size_t> size = reader.SizeHint(); size && *size < bytes.max_size()) {
+    bytes.reserve(*size + 1);
+  }
   std::optional<std::string> fault =
       ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
-  std::string_view text(bytes.data(), bytes.size());
+  bytes.push_back('\0');
+  std::string_view text(bytes.data(), bytes.size() - 1);
   ReserveFor(text, file);
   try {
     Scanner(text, std::move(fault), file).ParseFile();
