@@ -1,6 +1,5 @@
 #include "EventFile.h"
 
-#include <algorithm>
 #include <array>
 #include <iterator>
 #include <limits>
@@ -54,7 +53,9 @@ std::string_view TokenName(Token token) {
   return kTokenName[static_cast<int>(token)];
 }
 
-enum class CharClass : std::uint8_t { Other, Blank, IdChar };
+// An identifier begins with a letter and goes on with letters and the others,
+// the classes from Letter on.
+enum class CharClass : std::uint8_t { Other, Blank, Letter, OtherIdChar };
 
 constexpr std::size_t kMaxIdentifier = 256;
 
@@ -62,14 +63,18 @@ constexpr std::array<CharClass, 256> kCharClassOf = [] {
   std::array<CharClass, 256> table{};
   for (unsigned char c : std::string_view(" \t\n\r")) table[c] = CharClass::Blank;
   for (int c = 0; c < 256; ++c) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter || (c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::IdChar;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = CharClass::Letter;
+    if ((c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::OtherIdChar;
   }
   return table;
 }();
 
 CharClass ClassOf(char c) {
   return kCharClassOf[static_cast<unsigned char>(c)];
+}
+
+bool IsIdChar(char c) {
+  return ClassOf(c) >= CharClass::Letter;
 }
 
 struct DefaultPrintProc {
@@ -112,16 +117,13 @@ std::string Octal(unsigned code) {
 // is not part of the file, so the loops over characters stop there without a
 // bounds check. A read fault stands at the end of the bytes read: it is raised
 // when the lexer moves onto that NUL, so it names the same line as when the
-// file is read one character at a time. Lines are counted only where one is
-// asked for, a token's or a blank line's, from the last place they were counted
-// to, as a count of line feeds; the count is 64-bit, so that no input, however
-// long, can overflow it.
+// file is read one character at a time. Line numbers are 64-bit so that no
+// input, however long, can overflow them; the record's are checked to fit.
 class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
       : p_(bytes.data()),
         end_(bytes.data() + bytes.size()),
-        counted_(bytes.data()),
         fault_(std::move(fault)),
         file_(file) {}
 
@@ -139,12 +141,13 @@ class Scanner {
   }
 
  private:
-  [[noreturn]] void Err(std::string_view message) {
-    throw Error{"line " + std::to_string(TokenLine()) + ": " + std::string(message),
+  // The errors are kept out of line, so that the lexer's loops stay small.
+  [[noreturn, gnu::cold, gnu::noinline]] void Err(std::string_view message) const {
+    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message),
                 completeEvents_ == 0 ? algDataEnd_ : 0};
   }
 
-  [[noreturn]] void ParseErr(std::string_view expected) {
+  [[noreturn, gnu::cold, gnu::noinline]] void ParseErr(std::string_view expected) const {
     std::string found(TokenName(token_));
     if (token_ == Token::Identifier || token_ == Token::Digit) {
       (found += " = \"") += tokenText_;
@@ -153,40 +156,27 @@ class Scanner {
     Err("syntax error, expected " + std::string(expected) + ", but found " + found);
   }
 
-  // The line of the character at p: counted on from the last place asked for,
-  // forwards or backwards, so that reading the whole file counts each line feed
-  // about once.
-  std::int64_t LineAt(const char* p) {
-    if (p >= counted_) {
-      countedLine_ += std::count(counted_, p, '\n');
-    } else {
-      countedLine_ -= std::count(p, counted_, '\n');
-    }
-    counted_ = p;
-    return countedLine_;
-  }
-
-  // 0 before the first token.
-  std::int64_t TokenLine() { return tokenStart_ ? LineAt(tokenStart_) : 0; }
-
   // The current token's line, for the record.
-  std::uint32_t StoredLine() {
-    std::int64_t line = TokenLine();
-    if (line > std::numeric_limits<std::uint32_t>::max()) {
+  std::uint32_t StoredLine() const {
+    if (tokenLine_ > std::numeric_limits<std::uint32_t>::max()) {
       Err("more than 4294967295 lines: an event file must have fewer");
     }
-    return static_cast<std::uint32_t>(line);
+    return static_cast<std::uint32_t>(tokenLine_);
   }
 
-  // The next character becomes the current one.
-  void Advance() { MoveTo(p_ + 1); }
+  // The next character becomes the current one. A line feed is counted once
+  // passed, so line_ is that of the current character.
+  void Advance() {
+    if (*p_ == '\n') ++line_;
+    MoveTo(p_ + 1);
+  }
 
   void MoveTo(const char* p) {
     p_ = p;
     if (p == end_) ReadPastEnd();
   }
 
-  void ReadPastEnd() {
+  void ReadPastEnd() const {
     if (fault_) Err(*fault_);
   }
 
@@ -196,11 +186,11 @@ class Scanner {
 
   void GetToken() {
     for (;;) {
-      const char* p = p_;
-      while (ClassOf(*p) == CharClass::Blank) ++p;
-      MoveTo(p);
-      tokenStart_ = p;
-      switch (*p) {
+      SkipBlanks();
+      tokenLine_ = line_;
+      char c = *p_;
+      if (ClassOf(c) == CharClass::Letter) return ScanIdentifier();
+      switch (c) {
         case '\0':  // also a NUL byte: the rest of the input is never read
           token_ = Token::EndOfFile;
           return;
@@ -220,16 +210,24 @@ class Scanner {
         case ':': return Punctuation(Token::Colon);
         default: break;
       }
-      char c = *p;
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ScanIdentifier();
       if (c >= '0' && c <= '9') {
         token_ = Token::Digit;
-        tokenText_ = Between(p, p + 1);
+        tokenText_ = Between(p_, p_ + 1);
         Advance();
         return;
       }
-      Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
+      IllegalCharacter(c);
     }
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void IllegalCharacter(char c) const {
+    Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
+  }
+
+  void SkipBlanks() {
+    const char* p = p_;
+    for (; ClassOf(*p) == CharClass::Blank; ++p) line_ += *p == '\n';
+    MoveTo(p);
   }
 
   void Punctuation(Token token) {
@@ -240,7 +238,7 @@ class Scanner {
   // Reading past the 256th character finds the 257th, which is too many.
   void ScanIdentifier() {
     const char* after = p_ + 1;
-    while (ClassOf(*after) == CharClass::IdChar) ++after;
+    while (IsIdChar(*after)) ++after;
     tokenText_ = Between(p_, after);
     if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
     MoveTo(after);
@@ -260,7 +258,7 @@ class Scanner {
     Advance();
     for (std::int64_t depth = 1; depth > 0;) {
       const char* p = p_;
-      while (*p != '*' && *p != '(' && *p != '\0') ++p;
+      while (*p != '*' && *p != '(' && *p != '\n' && *p != '\0') ++p;
       MoveTo(p);
       switch (*p) {
         case '*':
@@ -277,6 +275,7 @@ class Scanner {
             Advance();
           }
           break;
+        case '\n': Advance(); break;
         default: Err("EOF encountered in comment");
       }
     }
@@ -313,7 +312,7 @@ class Scanner {
     while (*p_ != '\0') {
       if (*p_ == '\n') {
         if (lineIsBlank) {
-          algDataEnd_ = LineAt(p_);
+          algDataEnd_ = line_;
           return Between(start, p_ + 1);  // the line feed stays current
         }
         lineIsBlank = true;
@@ -417,13 +416,12 @@ class Scanner {
     return printProc;
   }
 
-  const char* p_;        // the current character
-  const char* end_;      // the NUL after the bytes
-  const char* counted_;  // where the line count stands
-  std::int64_t countedLine_ = 1;
+  const char* p_;                     // the current character
+  const char* end_;                   // the NUL after the bytes
   std::optional<std::string> fault_;  // the message of a read that failed at end_
   Token token_ = Token::EndOfFile;
-  const char* tokenStart_ = nullptr;
+  std::int64_t tokenLine_ = 0;
+  std::int64_t line_ = 1;
   std::int64_t algDataEnd_ = 0;  // the blank line that ended the ALGDATA section
   std::int64_t completeEvents_ = 0;
   std::string_view tokenText_;
@@ -436,15 +434,22 @@ class Scanner {
 // the pages of room never used are never touched. So no list grows, which
 // would hold its old copy and its new one at once.
 void ReserveFor(std::string_view bytes, EventFile& file) {
-  // Counted by search: these characters are a few in a hundred.
-  auto count = [&](char c) {
-    std::size_t n = 0;
-    for (std::size_t p = bytes.find(c); p != std::string_view::npos; p = bytes.find(c, p + 1)) ++n;
-    return n;
-  };
-  std::size_t colons = count(':');
-  file.events.reserve(count(';'));
-  file.args.reserve(count(',') + colons);
+  // Counted in blocks of 255 bytes into byte-sized counts, which cannot
+  // overflow there, so that the compiler can compare many bytes at once.
+  std::size_t semicolons = 0, commas = 0, colons = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 255) {
+    std::uint8_t blockSemicolons = 0, blockCommas = 0, blockColons = 0;
+    for (char c : bytes.substr(at, 255)) {
+      blockSemicolons += c == ';';
+      blockCommas += c == ',';
+      blockColons += c == ':';
+    }
+    semicolons += blockSemicolons;
+    commas += blockCommas;
+    colons += blockColons;
+  }
+  file.events.reserve(semicolons);
+  file.args.reserve(commas + colons);
   file.groups.reserve(colons);
 }
 
