@@ -224,15 +224,19 @@ class Scanner {
     Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
   }
 
+  // Counted in a local, which the loop keeps in a register.
   void SkipBlanks() {
     const char* p = p_;
-    for (; ClassOf(*p) == CharClass::Blank; ++p) line_ += *p == '\n';
+    std::int64_t line = line_;
+    for (; ClassOf(*p) == CharClass::Blank; ++p) line += *p == '\n';
+    line_ = line;
     MoveTo(p);
   }
 
+  // A punctuation character is no line feed.
   void Punctuation(Token token) {
     token_ = token;
-    Advance();
+    MoveTo(p_ + 1);
   }
 
   // Reading past the 256th character finds the 257th, which is too many.
@@ -248,7 +252,7 @@ class Scanner {
   static Token KeywordOrIdentifier(std::string_view text) {
     if (text.size() < 5 || text.size() > 9) return Token::Identifier;
     for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
-      if (text == kTokenName[k]) return static_cast<Token>(k);
+      if (text[0] == kTokenName[k][0] && text == kTokenName[k]) return static_cast<Token>(k);
     }
     return Token::Identifier;
   }
