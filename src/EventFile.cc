@@ -53,6 +53,20 @@ std::string_view TokenName(Token token) {
   return kTokenName[static_cast<int>(token)];
 }
 
+// The keywords begin with eight different letters, so an identifier's first
+// letter names the one keyword that it can be: the keyword token by letter,
+// Identifier for the letters that begin none.
+constexpr std::array<Token, 256> kKeywordByLetter = [] {
+  std::array<Token, 256> table{};
+  table.fill(Token::Identifier);
+  for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
+    auto letter = static_cast<unsigned char>(kTokenName[k][0]);
+    if (table[letter] != Token::Identifier) throw "two keywords begin with one letter";
+    table[letter] = static_cast<Token>(k);
+  }
+  return table;
+}();
+
 // An identifier begins with a letter and goes on with letters and the others,
 // the classes from Letter on.
 enum class CharClass : std::uint8_t { Other, Blank, Letter, OtherIdChar };
@@ -250,11 +264,9 @@ class Scanner {
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {
-    if (text.size() < 5 || text.size() > 9) return Token::Identifier;
-    for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
-      if (text[0] == kTokenName[k][0] && text == kTokenName[k]) return static_cast<Token>(k);
-    }
-    return Token::Identifier;
+    Token candidate = kKeywordByLetter[static_cast<unsigned char>(text[0])];
+    if (candidate == Token::Identifier || text != TokenName(candidate)) return Token::Identifier;
+    return candidate;
   }
 
   // Entered on the "*" of "(*". The "*" of an opener never closes: "(*)" is open.
