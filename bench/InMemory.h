@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "FileLayer.h"
@@ -13,6 +14,9 @@ namespace tessel::bench {
 class TextReader final : public Reader {
  public:
   explicit TextReader(std::string_view text) : rest_(text) {}
+
+  // As a file's reader does, so that the parse makes room as it does in a run.
+  std::optional<std::size_t> SizeHint() override { return rest_.size(); }
 
   IoStatus Close() override { return IoStatus::Ok; }
 

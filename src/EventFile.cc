@@ -53,7 +53,23 @@ std::string_view TokenName(Token token) {
   return kTokenName[static_cast<int>(token)];
 }
 
-enum class CharClass : std::uint8_t { Other, Blank, IdChar };
+// The keywords begin with eight different letters, so an identifier's first
+// letter names the one keyword that it can be: the keyword token by letter,
+// Identifier for the letters that begin none.
+constexpr std::array<Token, 256> kKeywordByLetter = [] {
+  std::array<Token, 256> table{};
+  table.fill(Token::Identifier);
+  for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
+    auto letter = static_cast<unsigned char>(kTokenName[k][0]);
+    if (table[letter] != Token::Identifier) throw "two keywords begin with one letter";
+    table[letter] = static_cast<Token>(k);
+  }
+  return table;
+}();
+
+// An identifier begins with a letter and goes on with letters and the others,
+// the classes from Letter on.
+enum class CharClass : std::uint8_t { Other, Blank, Letter, OtherIdChar };
 
 constexpr std::size_t kMaxIdentifier = 256;
 
@@ -61,14 +77,18 @@ constexpr std::array<CharClass, 256> kCharClassOf = [] {
   std::array<CharClass, 256> table{};
   for (unsigned char c : std::string_view(" \t\n\r")) table[c] = CharClass::Blank;
   for (int c = 0; c < 256; ++c) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter || (c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::IdChar;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = CharClass::Letter;
+    if ((c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::OtherIdChar;
   }
   return table;
 }();
 
 CharClass ClassOf(char c) {
   return kCharClassOf[static_cast<unsigned char>(c)];
+}
+
+bool IsIdChar(char c) {
+  return ClassOf(c) >= CharClass::Letter;
 }
 
 struct DefaultPrintProc {
@@ -107,19 +127,22 @@ std::string Octal(unsigned code) {
 }
 
 // Lexer and recursive-descent parser over the bytes of one file, with one
-// character and one token of look-ahead. A read fault stands at the end of the
-// bytes read: it is raised when the lexer reads past the last of them, so it
-// names the same line as when the file is read one character at a time. Line
-// numbers are 64-bit so that no input, however long, can overflow them.
+// character and one token of look-ahead. The bytes are followed by a NUL that
+// is not part of the file, so the loops over characters stop there without a
+// bounds check. A read fault stands at the end of the bytes read: it is raised
+// when the lexer moves onto that NUL, so it names the same line as when the
+// file is read one character at a time. Line numbers are 64-bit so that no
+// input, however long, can overflow them; the record's are checked to fit.
 class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
-      : next_(bytes.data()),
+      : p_(bytes.data()),
         end_(bytes.data() + bytes.size()),
         fault_(std::move(fault)),
         file_(file) {}
 
   void ParseFile() {
+    if (p_ == end_) ReadPastEnd();  // the first character is read before the first token
     GetToken();
     ParseImports();
     ParseAlgData();
@@ -132,12 +155,13 @@ class Scanner {
   }
 
  private:
-  [[noreturn]] void Err(std::string_view message) const {
+  // The errors are kept out of line, so that the lexer's loops stay small.
+  [[noreturn, gnu::cold, gnu::noinline]] void Err(std::string_view message) const {
     throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message),
                 completeEvents_ == 0 ? algDataEnd_ : 0};
   }
 
-  [[noreturn]] void ParseErr(std::string_view expected) const {
+  [[noreturn, gnu::cold, gnu::noinline]] void ParseErr(std::string_view expected) const {
     std::string found(TokenName(token_));
     if (token_ == Token::Identifier || token_ == Token::Digit) {
       (found += " = \"") += tokenText_;
@@ -146,21 +170,29 @@ class Scanner {
     Err("syntax error, expected " + std::string(expected) + ", but found " + found);
   }
 
-  // The character at next_ becomes the current one.
-  void NextChar() {
-    if (next_ == end_) return ReadPastEnd();
-    ch_ = *next_++;
-    if (ch_ == '\n') ++line_;
+  // The current token's line, for the record.
+  std::uint32_t StoredLine() const {
+    if (tokenLine_ > std::numeric_limits<std::uint32_t>::max()) {
+      Err("more than 4294967295 lines: an event file must have fewer");
+    }
+    return static_cast<std::uint32_t>(tokenLine_);
   }
 
-  void ReadPastEnd() {
+  // The next character becomes the current one. A line feed is counted once
+  // passed, so line_ is that of the current character.
+  void Advance() {
+    if (*p_ == '\n') ++line_;
+    MoveTo(p_ + 1);
+  }
+
+  void MoveTo(const char* p) {
+    p_ = p;
+    if (p == end_) ReadPastEnd();
+  }
+
+  void ReadPastEnd() const {
     if (fault_) Err(*fault_);
-    ch_ = '\0';
-    atEnd_ = true;
   }
-
-  // Where the current character stands in the bytes; the end once they are used up.
-  const char* Current() const { return atEnd_ ? end_ : next_ - 1; }
 
   static std::string_view Between(const char* begin, const char* end) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
@@ -168,15 +200,17 @@ class Scanner {
 
   void GetToken() {
     for (;;) {
-      while (ClassOf(ch_) == CharClass::Blank) NextChar();
+      SkipBlanks();
       tokenLine_ = line_;
-      switch (ch_) {
+      char c = *p_;
+      if (ClassOf(c) == CharClass::Letter) return ScanIdentifier();
+      switch (c) {
         case '\0':  // also a NUL byte: the rest of the input is never read
           token_ = Token::EndOfFile;
           return;
         case '(':
-          NextChar();
-          if (ch_ == '*') {
+          Advance();
+          if (*p_ == '*') {
             SkipComment();
             continue;
           }
@@ -190,62 +224,75 @@ class Scanner {
         case ':': return Punctuation(Token::Colon);
         default: break;
       }
-      if ((ch_ >= 'a' && ch_ <= 'z') || (ch_ >= 'A' && ch_ <= 'Z')) return ScanIdentifier();
-      if (ch_ >= '0' && ch_ <= '9') {
+      if (c >= '0' && c <= '9') {
         token_ = Token::Digit;
-        tokenText_ = Between(Current(), next_);
-        NextChar();
+        tokenText_ = Between(p_, p_ + 1);
+        Advance();
         return;
       }
-      Err("illegal character: 8_" + Octal(static_cast<unsigned char>(ch_)));
+      IllegalCharacter(c);
     }
   }
 
+  [[noreturn, gnu::cold, gnu::noinline]] void IllegalCharacter(char c) const {
+    Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
+  }
+
+  // Counted in a local, which the loop keeps in a register.
+  void SkipBlanks() {
+    const char* p = p_;
+    std::int64_t line = line_;
+    for (; ClassOf(*p) == CharClass::Blank; ++p) line += *p == '\n';
+    line_ = line;
+    MoveTo(p);
+  }
+
+  // A punctuation character is no line feed.
   void Punctuation(Token token) {
     token_ = token;
-    NextChar();
+    MoveTo(p_ + 1);
   }
 
   // Reading past the 256th character finds the 257th, which is too many.
   void ScanIdentifier() {
-    const char* after = next_;
-    while (after != end_ && ClassOf(*after) == CharClass::IdChar) ++after;
-    tokenText_ = Between(Current(), after);
+    const char* after = p_ + 1;
+    while (IsIdChar(*after)) ++after;
+    tokenText_ = Between(p_, after);
     if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
-    next_ = after;
-    NextChar();
+    MoveTo(after);
     token_ = KeywordOrIdentifier(tokenText_);
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {
-    if (text.size() < 5 || text.size() > 9) return Token::Identifier;
-    for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly); ++k) {
-      if (text == kTokenName[k]) return static_cast<Token>(k);
-    }
-    return Token::Identifier;
+    Token candidate = kKeywordByLetter[static_cast<unsigned char>(text[0])];
+    if (candidate == Token::Identifier || text != TokenName(candidate)) return Token::Identifier;
+    return candidate;
   }
 
   // Entered on the "*" of "(*". The "*" of an opener never closes: "(*)" is open.
   void SkipComment() {
-    NextChar();
+    Advance();
     for (std::int64_t depth = 1; depth > 0;) {
-      switch (ch_) {
+      const char* p = p_;
+      while (*p != '*' && *p != '(' && *p != '\n' && *p != '\0') ++p;
+      MoveTo(p);
+      switch (*p) {
         case '*':
-          NextChar();
-          if (ch_ == ')') {
+          Advance();
+          if (*p_ == ')') {
             --depth;
-            NextChar();
+            Advance();
           }
           break;
         case '(':
-          NextChar();
-          if (ch_ == '*') {
+          Advance();
+          if (*p_ == '*') {
             ++depth;
-            NextChar();
+            Advance();
           }
           break;
-        case '\0': Err("EOF encountered in comment");
-        default: NextChar();
+        case '\n': Advance(); break;
+        default: Err("EOF encountered in comment");
       }
     }
   }
@@ -254,7 +301,7 @@ class Scanner {
     while (token_ == Token::KwImport) {
       GetToken();
       while (token_ == Token::Identifier) {
-        file_.imports.push_back({tokenText_, tokenLine_});
+        file_.imports.push_back({tokenText_, StoredLine()});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -266,29 +313,30 @@ class Scanner {
 
   void ParseAlgData() {
     if (token_ != Token::KwAlgData) return;
-    file_.algData = {GetSection(), tokenLine_};
+    std::uint32_t line = StoredLine();
+    file_.algData = {GetSection(), line};
     GetToken();
   }
 
   // Raw text from the keyword up to and including the first blank line, or to
   // the end of input. Comments are not recognised here.
   std::string_view GetSection() {
-    while (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') NextChar();
-    if (ch_ == '\n') NextChar();
-    const char* start = Current();
+    while (*p_ == ' ' || *p_ == '\t' || *p_ == '\r') Advance();
+    if (*p_ == '\n') Advance();
+    const char* start = p_;
     bool lineIsBlank = true;
-    while (ch_ != '\0') {
-      if (ch_ == '\n') {
+    while (*p_ != '\0') {
+      if (*p_ == '\n') {
         if (lineIsBlank) {
-          algDataEnd_ = line_ - 1;       // the line feed has been counted
-          return Between(start, next_);  // the line feed stays current
+          algDataEnd_ = line_;
+          return Between(start, p_ + 1);  // the line feed stays current
         }
         lineIsBlank = true;
       }
-      lineIsBlank = lineIsBlank && ClassOf(ch_) == CharClass::Blank;
-      NextChar();
+      lineIsBlank = lineIsBlank && ClassOf(*p_) == CharClass::Blank;
+      Advance();
     }
-    return Between(start, Current());
+    return Between(start, p_);
   }
 
   void ParseEvents() {
@@ -314,7 +362,7 @@ class Scanner {
       }
       if (token_ != Token::Identifier) ParseErr("event name");
       event.name = tokenText_;
-      event.line = tokenLine_;
+      event.line = StoredLine();
       event.firstArg = static_cast<std::uint32_t>(file_.args.size());
       GetToken();
       if (token_ == Token::LParen) {
@@ -344,7 +392,7 @@ class Scanner {
       if (token_ != Token::Identifier) ParseErr("argument name");
       auto index = static_cast<std::uint32_t>(file_.groups.size());
       while (token_ == Token::Identifier) {
-        file_.args.push_back({tokenText_, index, tokenLine_});
+        file_.args.push_back({tokenText_, index, StoredLine()});
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -384,11 +432,9 @@ class Scanner {
     return printProc;
   }
 
-  const char* next_;  // the character after the current one
-  const char* end_;
+  const char* p_;                     // the current character
+  const char* end_;                   // the NUL after the bytes
   std::optional<std::string> fault_;  // the message of a read that failed at end_
-  char ch_ = ' ';                     // a blank, so the first token begins by reading
-  bool atEnd_ = false;
   Token token_ = Token::EndOfFile;
   std::int64_t tokenLine_ = 0;
   std::int64_t line_ = 1;
@@ -404,15 +450,22 @@ class Scanner {
 // the pages of room never used are never touched. So no list grows, which
 // would hold its old copy and its new one at once.
 void ReserveFor(std::string_view bytes, EventFile& file) {
-  // Counted by search: these characters are a few in a hundred.
-  auto count = [&](char c) {
-    std::size_t n = 0;
-    for (std::size_t p = bytes.find(c); p != std::string_view::npos; p = bytes.find(c, p + 1)) ++n;
-    return n;
-  };
-  std::size_t colons = count(':');
-  file.events.reserve(count(';'));
-  file.args.reserve(count(',') + colons);
+  // Counted in blocks of 255 bytes into byte-sized counts, which cannot
+  // overflow there, so that the compiler can compare many bytes at once.
+  std::size_t semicolons = 0, commas = 0, colons = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 255) {
+    std::uint8_t blockSemicolons = 0, blockCommas = 0, blockColons = 0;
+    for (char c : bytes.substr(at, 255)) {
+      blockSemicolons += c == ';';
+      blockCommas += c == ',';
+      blockColons += c == ':';
+    }
+    semicolons += blockSemicolons;
+    commas += blockCommas;
+    colons += blockColons;
+  }
+  file.events.reserve(semicolons);
+  file.args.reserve(commas + colons);
   file.groups.reserve(colons);
 }
 
@@ -432,10 +485,16 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {
   file = EventFile{};
+  // Room for the whole file and the NUL after it, so that the bytes are read
+  // with one copy and never moved; a wrong size only costs that.
   std::vector<char> bytes;
+  if (std::optional<std::size_t> size = reader.SizeHint(); size && *size < bytes.max_size()) {
+    bytes.reserve(*size + 1);
+  }
   std::optional<std::string> fault =
       ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
-  std::string_view text(bytes.data(), bytes.size());
+  bytes.push_back('\0');
+  std::string_view text(bytes.data(), bytes.size() - 1);
   ReserveFor(text, file);
   try {
     Scanner(text, std::move(fault), file).ParseFile();

@@ -21,7 +21,9 @@ std::string_view StyleName(EventStyle style);
 // Every text of a parsed file is a view into the file's bytes, which the record
 // owns, or into a string literal (the default print procedures); moving the
 // record keeps the views valid, copying it would not. Every line is the line on
-// which that name's token stands.
+// which that name's token stands; it is 32-bit, as the records of a large file
+// are most of the run's memory, and the reader refuses a file whose lines do not
+// fit.
 struct EventFile {
   // One declaration group, such as "READONLY i, j: CARDINAL [Fmt.Pad]". Groups
   // are told apart by their index, never by their texts: two groups with the
@@ -35,7 +37,7 @@ struct EventFile {
   struct EventArg {
     std::string_view name;
     std::uint32_t group = 0;  // index into groups
-    std::int64_t line = 0;
+    std::uint32_t line = 0;
   };
 
   // The arguments are args[firstArg] to args[firstArg + argCount - 1]. 32-bit
@@ -45,19 +47,19 @@ struct EventFile {
     std::string_view name;
     char priority = '1';  // one digit
     EventStyle style = EventStyle::OutputEvent;
-    std::int64_t line = 0;
+    std::uint32_t line = 0;
     std::uint32_t firstArg = 0;
     std::uint32_t argCount = 0;
   };
 
   struct Import {
     std::string_view name;
-    std::int64_t line = 0;
+    std::uint32_t line = 0;
   };
 
   struct AlgData {
     std::string_view text;
-    std::int64_t line = 0;  // of the ALGDATA keyword
+    std::uint32_t line = 0;  // of the ALGDATA keyword
   };
 
   EventFile() = default;
@@ -89,7 +91,7 @@ struct EventFile {
                                           ErrorContext* context = nullptr);
 
  private:
-  std::vector<char> bytes_;  // the file as read; a move keeps its address
+  std::vector<char> bytes_;  // the file as read, and a NUL; a move keeps its address
 };
 
 }  // namespace tessel

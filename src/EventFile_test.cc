@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -397,6 +399,43 @@ TEST(EventFileParse, ReadFaults) {
     std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
     EventFile file;
     EXPECT_EQ(EventFile::Parse(*reader, file).value_or("<parsed without error>"), c.expected);
+  }
+}
+
+// The reader's size only makes room: a file that grew or shrank since it was
+// looked at, or one of no known size, is read to its end all the same, in
+// pieces of any size, and a read fault still stands where it stands.
+TEST(EventFileParse, ReadsToTheEndWhateverSizeTheReaderReports) {
+  const std::string text =
+      "(* c *) IMPORT A;\nALGDATA\n  x: INTEGER;\n\nOUTPUT A(a, b: INTEGER);\nUPDATE [2] B;\n";
+  const std::string model =
+      "IMPORT A\nALGDATA<  x: INTEGER;\n\n>\nOutputEvent[1] A(a: INTEGER [Fmt.Int]; b: INTEGER "
+      "[Fmt.Int])\nUpdateEvent[2] B()";
+  const std::vector<std::optional<std::size_t>> sizes = {std::nullopt,
+                                                         0,
+                                                         1,
+                                                         text.size() - 1,
+                                                         text.size(),
+                                                         text.size() + 1,
+                                                         100 * text.size(),
+                                                         std::numeric_limits<std::size_t>::max()};
+  for (std::optional<std::size_t> size : sizes) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+      SCOPED_TRACE("reported size " + (size ? std::to_string(*size) : "none") + ", chunk " +
+                   std::to_string(chunk));
+      FakeFileSystem fs;
+      fs.files["in.evt"] = text;
+      fs.files["faulty.evt"] = text;
+      fs.readFaults["faulty.evt"] = {IoStatus::Failed, {"E"}, text.find("UPDATE") + 3};
+      fs.reportedSizes = {{"in.evt", size}, {"faulty.evt", size}};
+      fs.readChunk = chunk;
+      EventFile file = JunkFilled();
+      std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
+      EXPECT_EQ(EventFile::Parse(*reader, file), std::nullopt);
+      EXPECT_EQ(Describe(file), model);
+      std::unique_ptr<Reader> faulty = fs.OpenRead("faulty.evt");
+      EXPECT_EQ(EventFile::Parse(*faulty, file), "line 6: problem reading event file: E");
+    }
   }
 }
 

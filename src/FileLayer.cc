@@ -63,6 +63,12 @@ class PosixReader final : public Reader {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  std::optional<std::size_t> SizeHint() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::size_t>(info.st_size);
+  }
+
   IoStatus Close() override {
     int error = CloseFd(fd_);
     return error == 0 ? IoStatus::Ok : Failure(error);
@@ -187,6 +193,7 @@ std::unique_ptr<Reader> MemoryReader(std::string text) {
   class TextReader final : public Reader {
    public:
     explicit TextReader(std::string text) : text_(std::move(text)) {}
+    std::optional<std::size_t> SizeHint() override { return text_.size(); }
     IoStatus Close() override { return IoStatus::Ok; }
 
    protected:

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,12 @@ class Reader {
   // was reached; after a failure, bytes holds what was read before it.
   template <typename Bytes>
   IoStatus ReadAll(std::size_t limit, Bytes& bytes);
+
+  // The size of the whole file as the system reports it when asked, or nothing
+  // where it knows none (a pipe, a terminal). Only a hint for making room: the
+  // file may grow or shrink while it is read, and every read still reads to the
+  // end.
+  virtual std::optional<std::size_t> SizeHint() { return std::nullopt; }
 
   virtual IoStatus Close() = 0;
 

@@ -10,6 +10,11 @@ class FakeReader final : public Reader {
   FakeReader(FakeFileSystem& fs, std::string path, std::string content)
       : fs_(fs), path_(std::move(path)), content_(std::move(content)) {}
 
+  std::optional<std::size_t> SizeHint() override {
+    auto it = fs_.reportedSizes.find(path_);
+    return it == fs_.reportedSizes.end() ? content_.size() : it->second;
+  }
+
   IoStatus Close() override {
     fs_.log.push_back("close " + path_);
     return Report(fs_.FaultOf(fs_.closeFaults, path_));

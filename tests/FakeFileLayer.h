@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::string, Fault> readFaults;
   std::map<std::string, Fault> writeFaults;
   std::map<std::string, Fault> closeFaults;
+  // The size that a reader of the file reports when it is not the true one:
+  // nothing for a reader that knows none, a wrong size for a file that changed
+  // since it was looked at.
+  std::map<std::string, std::optional<std::size_t>> reportedSizes;
   std::size_t readChunk = 4096;  // the most one fill hands over
   // "read X", "write X", "close X", "rename X Y", "remove X": in the order they happened.
   std::vector<std::string> log;
