@@ -64,12 +64,6 @@ class Output {
     SetCollecting(false);
   }
 
-  // The same as PutText for one character.
-  void PutChar(char c) {
-    if (c == '$' || c == '\n' || cursor_ == end_) return PutText(std::string_view(&c, 1));
-    *cursor_++ = c;
-  }
-
   // Writes text as generated, character by character as the rules say.
   void PutText(std::string_view text) {
     while (!text.empty()) {
@@ -85,35 +79,7 @@ class Output {
     }
   }
 
-  // The same as PutText for a run of template text that cannot start a
-  // collection: it does not start with a "$" and holds none just after a line
-  // feed, and line ends are not being reported. Most runs are short: their
-  // first kSlack characters are copied as one block of fixed size, which may
-  // read and write past the run's end, since the template's copy and the
-  // buffer both have kSlack characters to spare.
-  void PutRun(const char* run, std::size_t length) {
-    if (length > Room()) return PutText(std::string_view(run, length));
-    std::memcpy(cursor_, run, kSlack);
-    if (length > kSlack) std::memcpy(cursor_ + kSlack, run + kSlack, length - kSlack);
-    cursor_ += length;
-  }
-
-  // The same as PutText for a text that neither starts with a "$" nor holds
-  // a line feed, such as a name of the event file, so that it cannot start a
-  // collection or end a line. Inlined, since placeholders write little else.
-  [[gnu::always_inline]] void PutName(std::string_view name) {
-    assert((name.empty() || name[0] != '$') && name.find('\n') == std::string_view::npos);
-    if (name.size() > Room()) return PutText(name);
-    CopyShort(cursor_, name.data(), name.size());
-    cursor_ += name.size();
-  }
-
-  // The same as PutText for a text without line feeds: only its first
-  // character could start a collection.
-  [[gnu::always_inline]] void PutWord(std::string_view word) {
-    if (!word.empty() && word[0] == '$') return PutText(word);
-    PutName(word);
-  }
+  class Pen;
 
   // The end of the template, or a bad template: names collected but not yet
   // emitted are lost, and the characters of a name not yet ended by a line
@@ -139,9 +105,6 @@ class Output {
   static constexpr std::size_t kImportWidth = 64;
 
   std::size_t Count() const { return static_cast<std::size_t>(cursor_ - buffer_.get()); }
-
-  // What the fast paths may copy straight into the buffer.
-  std::size_t Room() const { return static_cast<std::size_t>(end_ - cursor_); }
 
   // Whether the last character copied was a line feed: the buffer's last, or
   // when it is empty, the last of what was written out (none at first).
@@ -273,6 +236,82 @@ class Output {
   // The import set, in the order the names first arrived.
   std::unordered_set<std::string> names_;
   std::vector<const std::string*> order_;
+};
+
+// The writer's position while the walk writes names and runs, held in a
+// local: in a member, as far as the compiler knows, any character stored could
+// change it, so every put would wait for the store before it. Everything
+// else goes through the Output, which is handed the position first.
+class Output::Pen {
+ public:
+  explicit Pen(Output& out) : out_(out) { Hold(); }
+  Pen(const Pen&) = delete;
+  Pen& operator=(const Pen&) = delete;
+  // A fault while it holds the position leaves the Output where it stood.
+  ~Pen() {
+    if (held_) Release();
+  }
+
+  // The same as PutText for a run of template text that cannot start a
+  // collection: it does not start with a "$" and holds none just after a line
+  // feed, and line ends are not being reported. Most runs are short: their
+  // first kSlack characters are copied as one block of fixed size, which may
+  // read and write past the run's end, since the template's copy and the
+  // buffer both have kSlack characters to spare.
+  [[gnu::always_inline]] void PutRun(const char* run, std::size_t length) {
+    if (length > Room()) return PutText(std::string_view(run, length));
+    std::memcpy(at_, run, kSlack);
+    if (length > kSlack) std::memcpy(at_ + kSlack, run + kSlack, length - kSlack);
+    at_ += length;
+  }
+
+  // The same as PutText for a text that neither starts with a "$" nor holds
+  // a line feed, such as a name of the event file, so that it cannot start a
+  // collection or end a line.
+  [[gnu::always_inline]] void PutName(std::string_view name) {
+    assert((name.empty() || name[0] != '$') && name.find('\n') == std::string_view::npos);
+    if (name.size() > Room()) return PutText(name);
+    CopyShort(at_, name.data(), name.size());
+    at_ += name.size();
+  }
+
+  // The same as PutText for a text without line feeds: only its first
+  // character could start a collection.
+  [[gnu::always_inline]] void PutWord(std::string_view word) {
+    if (!word.empty() && word[0] == '$') return PutText(word);
+    PutName(word);
+  }
+
+  [[gnu::always_inline]] void PutChar(char c) {
+    if (c == '$' || c == '\n' || at_ == end_) return PutText(std::string_view(&c, 1));
+    *at_++ = c;
+  }
+
+  void PutText(std::string_view text) {
+    Release();
+    out_.PutText(text);
+    Hold();
+  }
+
+  // Hands the position back to the Output for other writing, and takes it
+  // again afterwards.
+  void Release() {
+    out_.cursor_ = at_;
+    held_ = false;
+  }
+  void Hold() {
+    at_ = out_.cursor_;
+    end_ = out_.end_;
+    held_ = true;
+  }
+
+ private:
+  std::size_t Room() const { return static_cast<std::size_t>(end_ - at_); }
+
+  Output& out_;
+  char* at_;
+  char* end_;
+  bool held_;
 };
 
 struct Found {
@@ -407,14 +446,18 @@ class Expander final : LineEnds {
   }
 
   void Run() {
-    for (const Step* step = steps_.data();; step = Execute(*step)) {
+    Output::Pen pen(out_);
+    for (const Step* step = steps_.data();; step = Execute(*step, pen)) {
       if (step->fast) {
-        out_.PutRun(step->run, step->length);
+        pen.PutRun(step->run, step->length);
       } else {
+        pen.Release();
         PutSlowly(std::string_view(step->run, step->length));
+        pen.Hold();
       }
       if (step->ends) break;
     }
+    pen.Release();
     out_.Finish();
     // A fault at the end of the generated text is one at the end of the template.
     if (origins_) {
@@ -578,7 +621,7 @@ class Expander final : LineEnds {
 
   // Inlined into the walk, where it is the most frequent step. Returns the
   // step to take next.
-  [[gnu::always_inline]] const Step* Execute(const Step& d) {
+  [[gnu::always_inline]] const Step* Execute(const Step& d, Output::Pen& pen) {
     at_ = &d;
     switch (d.kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
@@ -587,90 +630,120 @@ class Expander final : LineEnds {
       case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
       case Kind::Close: return EndPass(d);
       case Kind::Separator: return Separate(d);
-      case Kind::AlgName: PutAlgName(); break;
-      case Kind::ViewName: out_.PutText(viewName_.value_or("")); break;
-      case Kind::Imports: GenImports(); break;
-      case Kind::Event: out_.PutName(CurrentEvent().name); break;
-      case Kind::EventStyle: out_.PutName(StyleName(CurrentEvent().style)); break;
-      case Kind::ArgStr: GenArgs(CurrentArgs()); break;
-      case Kind::NonNullArgStr: GenNonNullArgs(CurrentArgs()); break;
-      case Kind::SemiArgStr: GenFramedArgs(CurrentArgs(), "; ", ""); break;
-      case Kind::ArgStrSemi: GenFramedArgs(CurrentArgs(), "", "; "); break;
-      case Kind::ArgTypes: GenEach(CurrentArgs(), "", &Expander::TypeOf, ", "); break;
-      case Kind::CommaArgTypes: GenEach(CurrentArgs(), ", ", &Expander::TypeOf, ", "); break;
-      case Kind::SpacedArgTypes: GenEach(CurrentArgs(), "", &Expander::TypeOf, " "); break;
-      case Kind::ArgNames: GenEach(CurrentArgs(), "", &Expander::NameOf, ", "); break;
-      case Kind::CommaArgNames: GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", "); break;
-      case Kind::ArgName: out_.PutName(CurrentArg().name); break;
-      case Kind::ArgType: out_.PutName(TypeOf(CurrentArg())); break;
-      case Kind::ArgFmt: out_.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
-      case Kind::EventPrio: out_.PutChar(CurrentEvent().priority); break;
-      case Kind::AlgData: out_.PutText(file_.algData ? file_.algData->text : ""); break;
-      case Kind::ArgMode: out_.PutName(ModeText(file_.GroupOf(CurrentArg()).mode)); break;
+      case Kind::AlgName: PutAlgName(pen); break;
+      case Kind::ViewName: pen.PutText(viewName_.value_or("")); break;
+      case Kind::Imports: Apart(pen, [this] { GenImports(); }); break;
+      case Kind::Event: pen.PutName(CurrentEvent().name); break;
+      case Kind::EventStyle: pen.PutName(StyleName(CurrentEvent().style)); break;
+      case Kind::ArgStr: Apart(pen, [this] { GenArgs(); }); break;
+      case Kind::NonNullArgStr: Apart(pen, [this] { GenNonNullArgs(); }); break;
+      case Kind::SemiArgStr: Apart(pen, [this] { GenSemiArgs(); }); break;
+      case Kind::ArgStrSemi: Apart(pen, [this] { GenArgsSemi(); }); break;
+      case Kind::ArgTypes: Apart(pen, [this] { GenEach(&Expander::TypeOf, "", ", "); }); break;
+      case Kind::CommaArgTypes:
+        Apart(pen, [this] { GenEach(&Expander::TypeOf, ", ", ", "); });
+        break;
+      case Kind::SpacedArgTypes: Apart(pen, [this] { GenEach(&Expander::TypeOf, "", " "); }); break;
+      case Kind::ArgNames: Apart(pen, [this] { GenEach(&Expander::NameOf, "", ", "); }); break;
+      case Kind::CommaArgNames:
+        Apart(pen, [this] { GenEach(&Expander::NameOf, ", ", ", "); });
+        break;
+      case Kind::ArgName: pen.PutName(CurrentArg().name); break;
+      case Kind::ArgType: pen.PutName(TypeOf(CurrentArg())); break;
+      case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
+      case Kind::EventPrio: pen.PutChar(CurrentEvent().priority); break;
+      case Kind::AlgData: pen.PutText(file_.algData ? file_.algData->text : ""); break;
+      case Kind::ArgMode: pen.PutName(ModeText(file_.GroupOf(CurrentArg()).mode)); break;
     }
     return &d + 1;
   }
 
+  // A directive that writes a list is carried out apart, with a pen of its own.
+  template <typename Generate>
+  void Apart(Output::Pen& pen, Generate generate) {
+    pen.Release();
+    generate();
+    pen.Hold();
+  }
+
   // The algorithm name may hold anything, but seldom a line feed: without
   // one it takes the short way, found out once.
-  void PutAlgName() {
-    if (algNameOneLine_) return out_.PutWord(algName_);
-    out_.PutText(algName_);
+  void PutAlgName(Output::Pen& pen) {
+    if (algNameOneLine_) return pen.PutWord(algName_);
+    pen.PutText(algName_);
   }
 
   void GenImports() {
+    Output::Pen pen(out_);
     for (const EventFile::Import& import : file_.imports) {
-      out_.PutChar('$');
-      out_.PutWord(import.name);
-      out_.PutChar('\n');
+      pen.PutChar('$');
+      pen.PutWord(import.name);
+      pen.PutChar('\n');
     }
-    out_.PutChar('!');
+    pen.PutChar('!');
+  }
+
+  void GenArgs() {
+    Output::Pen pen(out_);
+    PutArgs(pen, CurrentArgs());
+  }
+
+  void GenNonNullArgs() {
+    Output::Pen pen(out_);
+    std::span<const EventArg> args = CurrentArgs();
+    if (args.empty()) return pen.PutName("dummy : INTEGER");
+    PutArgs(pen, args);
+  }
+
+  // The argument string after "; ", or before it; nothing without arguments.
+  void GenSemiArgs() {
+    Output::Pen pen(out_);
+    std::span<const EventArg> args = CurrentArgs();
+    if (args.empty()) return;
+    pen.PutName("; ");
+    PutArgs(pen, args);
+  }
+
+  void GenArgsSemi() {
+    Output::Pen pen(out_);
+    std::span<const EventArg> args = CurrentArgs();
+    if (args.empty()) return;
+    PutArgs(pen, args);
+    pen.PutName("; ");
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  void GenArgs(std::span<const EventArg> args) {
-    out_.PutName(" ");
+  void PutArgs(Output::Pen& pen, std::span<const EventArg> args) {
+    pen.PutName(" ");
     for (std::size_t i = 0; i < args.size();) {
       const EventArg& first = args[i];
       const EventFile::ArgGroup& group = file_.GroupOf(first);
-      out_.PutName(ModeText(group.mode));
-      out_.PutName(first.name);
+      pen.PutName(ModeText(group.mode));
+      pen.PutName(first.name);
       for (++i; i < args.size() && SameGroup(first, args[i]); ++i) {
-        out_.PutName(", ");
-        out_.PutName(args[i].name);
+        pen.PutName(", ");
+        pen.PutName(args[i].name);
       }
-      out_.PutName(": ");
-      out_.PutName(group.type);
-      if (i < args.size()) out_.PutName("; ");
+      pen.PutName(": ");
+      pen.PutName(group.type);
+      if (i < args.size()) pen.PutName("; ");
     }
-  }
-
-  void GenNonNullArgs(std::span<const EventArg> args) {
-    if (args.empty()) return out_.PutName("dummy : INTEGER");
-    GenArgs(args);
-  }
-
-  // The argument string between before and after; nothing without arguments.
-  void GenFramedArgs(std::span<const EventArg> args, std::string_view before,
-                     std::string_view after) {
-    if (args.empty()) return;
-    out_.PutName(before);
-    GenArgs(args);
-    out_.PutName(after);
   }
 
   std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
   std::string_view NameOf(const EventArg& a) const { return a.name; }
 
-  // One text per argument, joined by separator; nothing without arguments.
-  void GenEach(std::span<const EventArg> args, std::string_view before,
-               std::string_view (Expander::*text)(const EventArg&) const,
+  // One text per argument after before, joined by separator; nothing
+  // without arguments.
+  void GenEach(std::string_view (Expander::*text)(const EventArg&) const, std::string_view before,
                std::string_view separator) {
+    Output::Pen pen(out_);
+    std::span<const EventArg> args = CurrentArgs();
     if (args.empty()) return;
-    out_.PutName(before);
+    pen.PutName(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i > 0) out_.PutName(separator);
-      out_.PutName((this->*text)(args[i]));
+      if (i > 0) pen.PutName(separator);
+      pen.PutName((this->*text)(args[i]));
     }
   }
 
