@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -282,6 +283,17 @@ class Output::Pen {
     PutName(word);
   }
 
+  // "READONLY " or nothing. The nine characters are stored either way and
+  // kept only for READONLY: modes are mixed, so a branch would often be
+  // guessed wrong.
+  [[gnu::always_inline]] void PutMode(ArgMode mode) {
+    static constexpr std::string_view kReadonly = "READONLY ";
+    std::size_t length = mode == ArgMode::Readonly ? kReadonly.size() : 0;
+    if (kReadonly.size() > Room()) return PutText(kReadonly.substr(0, length));
+    std::memcpy(at_, kReadonly.data(), kReadonly.size());
+    at_ += length;
+  }
+
   [[gnu::always_inline]] void PutChar(char c) {
     if (c == '$' || c == '\n' || at_ == end_) return PutText(std::string_view(&c, 1));
     *at_++ = c;
@@ -414,10 +426,6 @@ class Steps {
 
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
-
-std::string_view ModeText(tessel::ArgMode mode) {
-  return mode == tessel::ArgMode::Readonly ? "READONLY " : "";
-}
 
 // Consecutive arguments belong to one group when the reader put them in one;
 // equal spellings in separate groups do not count.
@@ -552,12 +560,30 @@ class Expander final : LineEnds {
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
-  const Event* NextEvent(const Event* e, Filter filter) const {
-    const Event* end = file_.events.data() + file_.events.size();
-    for (; e != end; ++e) {
-      if (!filter || e->style == *filter) return e;
+  // The event of a pass of the event loop, if it has that many passes.
+  const Event* EventOfPass(std::size_t pass) {
+    if (!filter_) return pass < file_.events.size() ? &file_.events[pass] : nullptr;
+    std::span<const std::uint32_t> picked = EventsOf(*filter_);
+    return pass < picked.size() ? &file_.events[picked[pass]] : nullptr;
+  }
+
+  // The indexes of the events of a style, found once per expansion without a
+  // branch per event: a search for the next one at each pass would end with a
+  // wrong guess nearly every time, the styles being mixed.
+  std::span<const std::uint32_t> EventsOf(EventStyle style) {
+    std::optional<std::vector<std::uint32_t>>& picked = ofStyle_[static_cast<std::size_t>(style)];
+    if (picked) return *picked;
+    const std::vector<Event>& events = file_.events;
+    std::size_t count = static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [style](const Event& e) { return e.style == style; }));
+    picked.emplace(count + 1);  // the last index stored may be one of no match
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      (*picked)[n] = static_cast<std::uint32_t>(i);
+      n += events[i].style == style ? 1 : 0;
     }
-    return nullptr;
+    picked->pop_back();
+    return *picked;
   }
 
   const Step* SkipLoop(const Step& opener) const { return &steps_[opener.skipTo]; }
@@ -565,9 +591,10 @@ class Expander final : LineEnds {
   // Each of these returns the step to take next.
   const Step* StartLoop(Filter filter, const Step& opener) {
     if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
-    event_ = NextEvent(file_.events.data(), filter);
-    if (!event_) return SkipLoop(opener);
     filter_ = filter;
+    pass_ = 0;
+    event_ = EventOfPass(0);
+    if (!event_) return SkipLoop(opener);
     eventBody_ = &opener + 1;
     eventOpenAt_ = opener.at;
     return eventBody_;
@@ -591,7 +618,7 @@ class Expander final : LineEnds {
       arg_ = nullptr;
       argLoopOpen_ = false;
     } else if (event_) {
-      event_ = NextEvent(event_ + 1, filter_);
+      event_ = EventOfPass(++pass_);
       if (event_) return eventBody_;
     } else {
       BadTemplate("\"#}\" with no loop open");
@@ -653,7 +680,7 @@ class Expander final : LineEnds {
       case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
       case Kind::EventPrio: pen.PutChar(CurrentEvent().priority); break;
       case Kind::AlgData: pen.PutText(file_.algData ? file_.algData->text : ""); break;
-      case Kind::ArgMode: pen.PutName(ModeText(file_.GroupOf(CurrentArg()).mode)); break;
+      case Kind::ArgMode: pen.PutMode(file_.GroupOf(CurrentArg()).mode); break;
     }
     return &d + 1;
   }
@@ -713,12 +740,13 @@ class Expander final : LineEnds {
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  void PutArgs(Output::Pen& pen, std::span<const EventArg> args) {
+  // Inlined into each of its callers, so that their pen stays a local.
+  [[gnu::always_inline]] void PutArgs(Output::Pen& pen, std::span<const EventArg> args) {
     pen.PutName(" ");
     for (std::size_t i = 0; i < args.size();) {
       const EventArg& first = args[i];
       const EventFile::ArgGroup& group = file_.GroupOf(first);
-      pen.PutName(ModeText(group.mode));
+      pen.PutMode(group.mode);
       pen.PutName(first.name);
       for (++i; i < args.size() && SameGroup(first, args[i]); ++i) {
         pen.PutName(", ");
@@ -764,6 +792,10 @@ class Expander final : LineEnds {
   // no directive, once the run has reached it.
   std::optional<std::size_t> textHash_;
   Filter filter_;
+  std::size_t pass_ = 0;  // of the event loop, from 0
+  // The events of each style, once a loop over that style has started.
+  std::optional<std::vector<std::uint32_t>>
+      ofStyle_[static_cast<std::size_t>(EventStyle::FeedbackEvent) + 1];
   const Step* eventBody_ = nullptr;  // the step that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
