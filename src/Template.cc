@@ -248,10 +248,6 @@ class Output::Pen {
   explicit Pen(Output& out) : out_(out) { Hold(); }
   Pen(const Pen&) = delete;
   Pen& operator=(const Pen&) = delete;
-  // A fault while it holds the position leaves the Output where it stood.
-  ~Pen() {
-    if (held_) Release();
-  }
 
   // The same as PutText for a run of template text that cannot start a
   // collection: it does not start with a "$" and holds none just after a line
@@ -299,19 +295,22 @@ class Output::Pen {
     *at_++ = c;
   }
 
-  void PutText(std::string_view text) {
+  [[gnu::always_inline]] void PutText(std::string_view text) {
     Release();
     out_.PutText(text);
     Hold();
   }
 
   // Hands the position back to the Output for other writing, and takes it
-  // again afterwards.
-  void Release() {
+  // again afterwards. Every member is inlined, so that the pen's address
+  // never leaves its function and the position can stay in a register.
+  bool Held() const { return held_; }
+
+  [[gnu::always_inline]] void Release() {
     out_.cursor_ = at_;
     held_ = false;
   }
-  void Hold() {
+  [[gnu::always_inline]] void Hold() {
     at_ = out_.cursor_;
     end_ = out_.end_;
     held_ = true;
@@ -455,15 +454,21 @@ class Expander final : LineEnds {
 
   void Run() {
     Output::Pen pen(out_);
-    for (const Step* step = steps_.data();; step = Execute(*step, pen)) {
-      if (step->fast) {
-        pen.PutRun(step->run, step->length);
-      } else {
-        pen.Release();
-        PutSlowly(std::string_view(step->run, step->length));
-        pen.Hold();
+    try {
+      for (const Step* step = steps_.data();; step = Execute(*step, pen)) {
+        if (step->fast) {
+          pen.PutRun(step->run, step->length);
+        } else {
+          pen.Release();
+          PutSlowly(std::string_view(step->run, step->length));
+          pen.Hold();
+        }
+        if (step->ends) break;
       }
-      if (step->ends) break;
+    } catch (const Stop&) {
+      // The text generated before a fault is written out after it.
+      if (pen.Held()) pen.Release();
+      throw;
     }
     pen.Release();
     out_.Finish();
@@ -612,7 +617,7 @@ class Expander final : LineEnds {
     return argBody_;
   }
 
-  const Step* EndPass(const Step& close) {
+  [[gnu::always_inline]] const Step* EndPass(const Step& close) {
     if (argLoopOpen_) {
       if (++arg_ != argEnd_) return argBody_;
       arg_ = nullptr;
@@ -628,7 +633,7 @@ class Expander final : LineEnds {
 
   // Between arguments the separator text is written; on the last one the
   // rest of the pass is skipped. The current argument stays as it is.
-  const Step* Separate(const Step& separator) {
+  [[gnu::always_inline]] const Step* Separate(const Step& separator) {
     if (arg_ && arg_ + 1 != argEnd_) return &separator + 1;
     argLoopOpen_ = false;
     return SkipLoop(separator);
@@ -659,22 +664,18 @@ class Expander final : LineEnds {
       case Kind::Separator: return Separate(d);
       case Kind::AlgName: PutAlgName(pen); break;
       case Kind::ViewName: pen.PutText(viewName_.value_or("")); break;
-      case Kind::Imports: Apart(pen, [this] { GenImports(); }); break;
+      case Kind::Imports: GenImports(pen); break;
       case Kind::Event: pen.PutName(CurrentEvent().name); break;
       case Kind::EventStyle: pen.PutName(StyleName(CurrentEvent().style)); break;
-      case Kind::ArgStr: Apart(pen, [this] { GenArgs(); }); break;
-      case Kind::NonNullArgStr: Apart(pen, [this] { GenNonNullArgs(); }); break;
-      case Kind::SemiArgStr: Apart(pen, [this] { GenSemiArgs(); }); break;
-      case Kind::ArgStrSemi: Apart(pen, [this] { GenArgsSemi(); }); break;
-      case Kind::ArgTypes: Apart(pen, [this] { GenEach(&Expander::TypeOf, "", ", "); }); break;
-      case Kind::CommaArgTypes:
-        Apart(pen, [this] { GenEach(&Expander::TypeOf, ", ", ", "); });
-        break;
-      case Kind::SpacedArgTypes: Apart(pen, [this] { GenEach(&Expander::TypeOf, "", " "); }); break;
-      case Kind::ArgNames: Apart(pen, [this] { GenEach(&Expander::NameOf, "", ", "); }); break;
-      case Kind::CommaArgNames:
-        Apart(pen, [this] { GenEach(&Expander::NameOf, ", ", ", "); });
-        break;
+      case Kind::ArgStr: GenArgs(pen, CurrentArgs()); break;
+      case Kind::NonNullArgStr: GenNonNullArgs(pen, CurrentArgs()); break;
+      case Kind::SemiArgStr: GenFramedArgs(pen, CurrentArgs(), "; ", ""); break;
+      case Kind::ArgStrSemi: GenFramedArgs(pen, CurrentArgs(), "", "; "); break;
+      case Kind::ArgTypes: GenEach(pen, CurrentArgs(), "", &Expander::TypeOf, ", "); break;
+      case Kind::CommaArgTypes: GenEach(pen, CurrentArgs(), ", ", &Expander::TypeOf, ", "); break;
+      case Kind::SpacedArgTypes: GenEach(pen, CurrentArgs(), "", &Expander::TypeOf, " "); break;
+      case Kind::ArgNames: GenEach(pen, CurrentArgs(), "", &Expander::NameOf, ", "); break;
+      case Kind::CommaArgNames: GenEach(pen, CurrentArgs(), ", ", &Expander::NameOf, ", "); break;
       case Kind::ArgName: pen.PutName(CurrentArg().name); break;
       case Kind::ArgType: pen.PutName(TypeOf(CurrentArg())); break;
       case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
@@ -685,23 +686,16 @@ class Expander final : LineEnds {
     return &d + 1;
   }
 
-  // A directive that writes a list is carried out apart, with a pen of its own.
-  template <typename Generate>
-  void Apart(Output::Pen& pen, Generate generate) {
-    pen.Release();
-    generate();
-    pen.Hold();
-  }
-
   // The algorithm name may hold anything, but seldom a line feed: without
   // one it takes the short way, found out once.
-  void PutAlgName(Output::Pen& pen) {
+  [[gnu::always_inline]] void PutAlgName(Output::Pen& pen) {
     if (algNameOneLine_) return pen.PutWord(algName_);
     pen.PutText(algName_);
   }
 
-  void GenImports() {
-    Output::Pen pen(out_);
+  // These are inlined into the walk, like Execute, so that its pen stays a
+  // local.
+  [[gnu::always_inline]] void GenImports(Output::Pen& pen) {
     for (const EventFile::Import& import : file_.imports) {
       pen.PutChar('$');
       pen.PutWord(import.name);
@@ -710,38 +704,8 @@ class Expander final : LineEnds {
     pen.PutChar('!');
   }
 
-  void GenArgs() {
-    Output::Pen pen(out_);
-    PutArgs(pen, CurrentArgs());
-  }
-
-  void GenNonNullArgs() {
-    Output::Pen pen(out_);
-    std::span<const EventArg> args = CurrentArgs();
-    if (args.empty()) return pen.PutName("dummy : INTEGER");
-    PutArgs(pen, args);
-  }
-
-  // The argument string after "; ", or before it; nothing without arguments.
-  void GenSemiArgs() {
-    Output::Pen pen(out_);
-    std::span<const EventArg> args = CurrentArgs();
-    if (args.empty()) return;
-    pen.PutName("; ");
-    PutArgs(pen, args);
-  }
-
-  void GenArgsSemi() {
-    Output::Pen pen(out_);
-    std::span<const EventArg> args = CurrentArgs();
-    if (args.empty()) return;
-    PutArgs(pen, args);
-    pen.PutName("; ");
-  }
-
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  // Inlined into each of its callers, so that their pen stays a local.
-  [[gnu::always_inline]] void PutArgs(Output::Pen& pen, std::span<const EventArg> args) {
+  [[gnu::always_inline]] void GenArgs(Output::Pen& pen, std::span<const EventArg> args) {
     pen.PutName(" ");
     for (std::size_t i = 0; i < args.size();) {
       const EventArg& first = args[i];
@@ -758,15 +722,28 @@ class Expander final : LineEnds {
     }
   }
 
+  [[gnu::always_inline]] void GenNonNullArgs(Output::Pen& pen, std::span<const EventArg> args) {
+    if (args.empty()) return pen.PutName("dummy : INTEGER");
+    GenArgs(pen, args);
+  }
+
+  // The argument string between before and after; nothing without arguments.
+  [[gnu::always_inline]] void GenFramedArgs(Output::Pen& pen, std::span<const EventArg> args,
+                                            std::string_view before, std::string_view after) {
+    if (args.empty()) return;
+    pen.PutName(before);
+    GenArgs(pen, args);
+    pen.PutName(after);
+  }
+
   std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
   std::string_view NameOf(const EventArg& a) const { return a.name; }
 
-  // One text per argument after before, joined by separator; nothing
-  // without arguments.
-  void GenEach(std::string_view (Expander::*text)(const EventArg&) const, std::string_view before,
-               std::string_view separator) {
-    Output::Pen pen(out_);
-    std::span<const EventArg> args = CurrentArgs();
+  // One text per argument, joined by separator; nothing without arguments.
+  [[gnu::always_inline]] void GenEach(Output::Pen& pen, std::span<const EventArg> args,
+                                      std::string_view before,
+                                      std::string_view (Expander::*text)(const EventArg&) const,
+                                      std::string_view separator) {
     if (args.empty()) return;
     pen.PutName(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
