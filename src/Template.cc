@@ -655,6 +655,12 @@ class Expander final : LineEnds {
   // step to take next.
   [[gnu::always_inline]] const Step* Execute(const Step& d, Output::Pen& pen) {
     at_ = &d;
+    // The commonest directives are tested for first: a test of one kind is
+    // guessed right more often than the switch's single jump for all kinds,
+    // which repeats them so as to stay exhaustive.
+    if (d.kind == Kind::Event) return PutEventName(pen, d);
+    if (d.kind == Kind::Close) return EndPass(d);
+    if (d.kind == Kind::ArgName) return PutArgName(pen, d);
     switch (d.kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
       case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
@@ -665,7 +671,7 @@ class Expander final : LineEnds {
       case Kind::AlgName: PutAlgName(pen); break;
       case Kind::ViewName: pen.PutText(viewName_.value_or("")); break;
       case Kind::Imports: GenImports(pen); break;
-      case Kind::Event: pen.PutName(CurrentEvent().name); break;
+      case Kind::Event: return PutEventName(pen, d);
       case Kind::EventStyle: pen.PutName(StyleName(CurrentEvent().style)); break;
       case Kind::ArgStr: GenArgs(pen, CurrentArgs()); break;
       case Kind::NonNullArgStr: GenNonNullArgs(pen, CurrentArgs()); break;
@@ -676,13 +682,23 @@ class Expander final : LineEnds {
       case Kind::SpacedArgTypes: GenEach(pen, CurrentArgs(), "", &Expander::TypeOf, " "); break;
       case Kind::ArgNames: GenEach(pen, CurrentArgs(), "", &Expander::NameOf, ", "); break;
       case Kind::CommaArgNames: GenEach(pen, CurrentArgs(), ", ", &Expander::NameOf, ", "); break;
-      case Kind::ArgName: pen.PutName(CurrentArg().name); break;
+      case Kind::ArgName: return PutArgName(pen, d);
       case Kind::ArgType: pen.PutName(TypeOf(CurrentArg())); break;
       case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
       case Kind::EventPrio: pen.PutChar(CurrentEvent().priority); break;
       case Kind::AlgData: pen.PutText(file_.algData ? file_.algData->text : ""); break;
       case Kind::ArgMode: pen.PutMode(file_.GroupOf(CurrentArg()).mode); break;
     }
+    return &d + 1;
+  }
+
+  [[gnu::always_inline]] const Step* PutEventName(Output::Pen& pen, const Step& d) {
+    pen.PutName(CurrentEvent().name);
+    return &d + 1;
+  }
+
+  [[gnu::always_inline]] const Step* PutArgName(Output::Pen& pen, const Step& d) {
+    pen.PutName(CurrentArg().name);
     return &d + 1;
   }
 
