@@ -661,6 +661,7 @@ class Expander final : LineEnds {
     if (d.kind == Kind::Event) return PutEventName(pen, d);
     if (d.kind == Kind::Close) return EndPass(d);
     if (d.kind == Kind::ArgName) return PutArgName(pen, d);
+    if (d.kind == Kind::ArgType) return PutArgType(pen, d);
     switch (d.kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
       case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
@@ -683,7 +684,7 @@ class Expander final : LineEnds {
       case Kind::ArgNames: GenEach(pen, CurrentArgs(), "", &Expander::NameOf, ", "); break;
       case Kind::CommaArgNames: GenEach(pen, CurrentArgs(), ", ", &Expander::NameOf, ", "); break;
       case Kind::ArgName: return PutArgName(pen, d);
-      case Kind::ArgType: pen.PutName(TypeOf(CurrentArg())); break;
+      case Kind::ArgType: return PutArgType(pen, d);
       case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
       case Kind::EventPrio: pen.PutChar(CurrentEvent().priority); break;
       case Kind::AlgData: pen.PutText(file_.algData ? file_.algData->text : ""); break;
@@ -699,6 +700,11 @@ class Expander final : LineEnds {
 
   [[gnu::always_inline]] const Step* PutArgName(Output::Pen& pen, const Step& d) {
     pen.PutName(CurrentArg().name);
+    return &d + 1;
+  }
+
+  [[gnu::always_inline]] const Step* PutArgType(Output::Pen& pen, const Step& d) {
+    pen.PutName(TypeOf(CurrentArg()));
     return &d + 1;
   }
 
