@@ -54,7 +54,8 @@ class LineEnds {
 // character that a name drops or ends on (while collecting) needs a look.
 class Output {
  public:
-  // What a copy in blocks may write past the end of its text (see PutRun).
+  // What a copy of fixed size may write past the end of its text (see
+  // Pen::PutRun).
   static constexpr std::size_t kSlack = 32;
 
   Output(Writer& out, LineEnds* lineEnds)
@@ -80,6 +81,7 @@ class Output {
     }
   }
 
+  // The fast paths, which write names and runs straight into the buffer.
   class Pen;
 
   // The end of the template, or a bad template: names collected but not yet
@@ -89,6 +91,9 @@ class Output {
     if (collecting_) Append(name_);
     Flush();
   }
+
+ private:
+  static constexpr std::size_t kImportWidth = 64;
 
   // Writes out what the buffer holds. A collection starts with a flush, so the
   // buffer stays empty while names are collected: when a name grows too long,
@@ -101,9 +106,6 @@ class Output {
     if (status == IoStatus::Interrupted) throw Stop{Result::WriteInterrupted};
     if (status != IoStatus::Ok) throw Stop{Result::WriteFailed};
   }
-
- private:
-  static constexpr std::size_t kImportWidth = 64;
 
   std::size_t Count() const { return static_cast<std::size_t>(cursor_ - buffer_.get()); }
 
@@ -242,7 +244,9 @@ class Output {
 // The writer's position while the walk writes names and runs, held in a
 // local: in a member, as far as the compiler knows, any character stored could
 // change it, so every put would wait for the store before it. Everything
-// else goes through the Output, which is handed the position first.
+// else goes through the Output, which is handed the position first; so does
+// a fault (see Expander::Run). Every member is inlined, so that the pen's
+// address never leaves its function and the position stays in a register.
 class Output::Pen {
  public:
   explicit Pen(Output& out) : out_(out) { Hold(); }
@@ -302,10 +306,7 @@ class Output::Pen {
   }
 
   // Hands the position back to the Output for other writing, and takes it
-  // again afterwards. Every member is inlined, so that the pen's address
-  // never leaves its function and the position can stay in a register.
-  bool Held() const { return held_; }
-
+  // again afterwards.
   [[gnu::always_inline]] void Release() {
     out_.cursor_ = at_;
     held_ = false;
@@ -315,6 +316,7 @@ class Output::Pen {
     end_ = out_.end_;
     held_ = true;
   }
+  bool Held() const { return held_; }
 
  private:
   std::size_t Room() const { return static_cast<std::size_t>(end_ - at_); }
@@ -502,7 +504,7 @@ class Expander final : LineEnds {
  private:
   using Filter = std::optional<EventStyle>;
 
-  // The template with room to read past any run's end (see Output::PutRun).
+  // The template with room to read past any run's end (see Output::Pen::PutRun).
   static std::vector<char> PaddedCopy(std::string_view t) {
     std::vector<char> copy(t.size() + Output::kSlack);
     std::copy(t.begin(), t.end(), copy.begin());
