@@ -113,21 +113,22 @@ class Output {
   // when it is empty, the last of what was written out (none at first).
   bool AtLineStart() const { return cursor_ == buffer_.get() ? startsLine_ : cursor_[-1] == '\n'; }
 
-  // Most names are short; copied in two overlapping moves of a fixed size
-  // they cost no call. Neither end of the source is read past.
+  // Copies a name of the event file or a text of the program exactly: its
+  // source may end anywhere. A name of 8 to 16 characters takes two
+  // overlapping moves of 8; a shorter one, seven moves of a character, the
+  // last ones repeating its last character, since a test of its length would
+  // often be guessed wrong, short names being of every length.
   [[gnu::always_inline]] static void CopyShort(char* to, const char* from, std::size_t n) {
     if (n > 16) {
       std::memcpy(to, from, n);
     } else if (n >= 8) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
     } else if (n > 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
+      for (std::size_t i = 0; i < 7; ++i) {
+        std::size_t j = std::min(i, n - 1);
+        to[j] = from[j];
+      }
     }
   }
 
