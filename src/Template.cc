@@ -362,7 +362,7 @@ struct Step {
   std::size_t skipTo = 0;
   Kind kind = Kind::AlgName;  // of the directive
   bool ends = false;          // no directive follows: the expansion ends here
-  bool fast = false;          // the run may go through Output::PutRun
+  bool fast = false;          // the run may go through Output::Pen::PutRun
 };
 
 // Cuts the template into steps, each "#" classified once and each loop
