@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -53,24 +54,19 @@ class LineEnds {
 // character that a name drops or ends on (while collecting) needs a look.
 class Output {
  public:
+  // What a copy of fixed size may write past the end of its text (see
+  // Pen::PutRun).
+  static constexpr std::size_t kSlack = 32;
+
   Output(Writer& out, LineEnds* lineEnds)
-      : out_(out), lineEnds_(lineEnds), buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite)) {
+      : out_(out),
+        lineEnds_(lineEnds),
+        buffer_(std::make_unique_for_overwrite<char[]>(kMaxWrite + kSlack)),
+        cursor_(buffer_.get()) {
     SetCollecting(false);
   }
 
-  void PutChar(char c) {
-    if (collecting_) {
-      Collect(std::string_view(&c, 1));
-      return;
-    }
-    if (atLineStart_ && c == '$') return StartCollecting();
-    if (count_ == kMaxWrite) Flush();
-    buffer_[count_++] = c;
-    atLineStart_ = c == '\n';
-    if (lineEnds_ && c == '\n') lineEnds_->Ended(nullptr);
-  }
-
-  // The same as PutChar for each character of text.
+  // Writes text as generated, character by character as the rules say.
   void PutText(std::string_view text) {
     while (!text.empty()) {
       if (collecting_) {
@@ -78,47 +74,15 @@ class Output {
         continue;
       }
       std::size_t start = CollectionStart(text);
-      Copy(text.substr(0, start));
+      Append(text.substr(0, start));
       if (start == std::string_view::npos) return;
       StartCollecting();
       text.remove_prefix(start + 1);
     }
   }
 
-  // The same as PutText for a run of template text that neither starts with
-  // a "$" nor holds one just after a line feed, so that it cannot start a
-  // collection; endsLine tells whether its last character is a line feed.
-  void PutRun(std::string_view run, bool endsLine) {
-    assert(run[0] != '$' && run.find("\n$") == std::string_view::npos);
-    if (count_ + run.size() > runLimit_) return PutText(run);
-    CopyShort(&buffer_[count_], run.data(), run.size());
-    count_ += run.size();
-    atLineStart_ = endsLine;
-  }
-
-  // The same as PutText for a name of the event file, which starts with a
-  // letter and holds no line feed, so that it cannot start a collection.
-  [[gnu::always_inline]] void PutName(std::string_view name) {
-    assert(!name.empty() && name[0] != '$' && name.find('\n') == std::string_view::npos);
-    if (count_ + name.size() > wordLimit_) return PutText(name);
-    CopyShort(&buffer_[count_], name.data(), name.size());
-    count_ += name.size();
-    atLineStart_ = false;
-  }
-
-  // The same as PutText for a text without line feeds, such as a name of the
-  // event file: only its first character could start a collection. Inlined,
-  // since placeholders write little else.
-  [[gnu::always_inline]] void PutWord(std::string_view word) {
-    assert(word.find('\n') == std::string_view::npos);
-    if (word.empty()) return;
-    if (count_ + word.size() > wordLimit_ || (atLineStart_ && word[0] == '$')) {
-      return PutText(word);
-    }
-    CopyShort(&buffer_[count_], word.data(), word.size());
-    count_ += word.size();
-    atLineStart_ = false;
-  }
+  // The fast paths, which write names and runs straight into the buffer.
+  class Pen;
 
   // The end of the template, or a bad template: names collected but not yet
   // emitted are lost, and the characters of a name not yet ended by a line
@@ -128,55 +92,54 @@ class Output {
     Flush();
   }
 
+ private:
+  static constexpr std::size_t kImportWidth = 64;
+
   // Writes out what the buffer holds. A collection starts with a flush, so the
   // buffer stays empty while names are collected: when a name grows too long,
   // nothing is left to write.
   void Flush() {
-    if (count_ == 0) return;
-    IoStatus status = out_.Write(std::string_view(buffer_.get(), count_));
-    count_ = 0;
+    if (cursor_ == buffer_.get()) return;
+    startsLine_ = cursor_[-1] == '\n';
+    IoStatus status = out_.Write(std::string_view(buffer_.get(), Count()));
+    cursor_ = buffer_.get();
     if (status == IoStatus::Interrupted) throw Stop{Result::WriteInterrupted};
     if (status != IoStatus::Ok) throw Stop{Result::WriteFailed};
   }
 
- private:
-  static constexpr std::size_t kImportWidth = 64;
+  std::size_t Count() const { return static_cast<std::size_t>(cursor_ - buffer_.get()); }
 
-  // Most runs and names are short; copied in two overlapping moves of a fixed
-  // size they cost no call. Neither end of the source is read past.
-  static void CopyShort(char* to, const char* from, std::size_t n) {
-    if (n > 32) {
+  // Whether the last character copied was a line feed: the buffer's last, or
+  // when it is empty, the last of what was written out (none at first).
+  bool AtLineStart() const { return cursor_ == buffer_.get() ? startsLine_ : cursor_[-1] == '\n'; }
+
+  // Copies a name of the event file or a text of the program exactly: its
+  // source may end anywhere. A name of 8 to 16 characters takes two
+  // overlapping moves of 8; a shorter one, seven moves of a character, the
+  // last ones repeating its last character, since a test of its length would
+  // often be guessed wrong, short names being of every length.
+  [[gnu::always_inline]] static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
       std::memcpy(to, from, n);
-    } else if (n >= 16) {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
     } else if (n > 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
+      for (std::size_t i = 0; i < 7; ++i) {
+        std::size_t j = std::min(i, n - 1);
+        to[j] = from[j];
+      }
     }
   }
 
   // Generated text into the buffer, in copying mode.
-  void Copy(std::string_view run) {
-    if (run.empty()) return;
-    Append(run);
-    atLineStart_ = run.back() == '\n';
-  }
-
   void Append(std::string_view run) {
     if (lineEnds_) ReportLineEnds(run);
     while (!run.empty()) {
-      if (count_ == kMaxWrite) Flush();
-      std::size_t n = std::min(kMaxWrite - count_, run.size());
-      std::memcpy(&buffer_[count_], run.data(), n);
-      count_ += n;
+      if (Count() == kMaxWrite) Flush();
+      std::size_t n = std::min(kMaxWrite - Count(), run.size());
+      std::memcpy(cursor_, run.data(), n);
+      cursor_ += n;
       run.remove_prefix(n);
     }
   }
@@ -190,7 +153,7 @@ class Output {
   // The first "$" of text that would start a collection.
   std::size_t CollectionStart(std::string_view text) const {
     for (std::size_t d = text.find('$'); d != std::string_view::npos; d = text.find('$', d + 1)) {
-      if (d == 0 ? atLineStart_ : text[d - 1] == '\n') return d;
+      if (d == 0 ? AtLineStart() : text[d - 1] == '\n') return d;
     }
     return std::string_view::npos;
   }
@@ -200,13 +163,11 @@ class Output {
     SetCollecting(true);
   }
 
-  // While names are collected the buffer stays empty, so a limit of 0 sends
-  // every run and word the long way; so does a limit of 0 for runs, which
-  // may end lines, while line ends are reported.
+  // While names are collected the buffer stays empty, so no room sends every
+  // run and name the long way.
   void SetCollecting(bool collecting) {
     collecting_ = collecting;
-    wordLimit_ = collecting ? 0 : kMaxWrite;
-    runLimit_ = collecting || lineEnds_ ? 0 : kMaxWrite;
+    end_ = buffer_.get() + (collecting ? 0 : kMaxWrite);
   }
 
   // Takes the characters of text up to and including the first one that ends
@@ -270,18 +231,101 @@ class Output {
 
   Writer& out_;
   LineEnds* lineEnds_;
-  std::unique_ptr<char[]> buffer_;  // kMaxWrite characters, count_ of them in use
-  std::size_t count_ = 0;
-  // PutRun, and PutName and PutWord, copy straight into the buffer while
-  // count_ stays within these.
-  std::size_t runLimit_ = 0;
-  std::size_t wordLimit_ = 0;
+  std::unique_ptr<char[]> buffer_;  // kMaxWrite characters and kSlack to spare
+  char* cursor_;                    // the end of what the buffer holds
+  char* end_;                       // the end of the fast paths' room
+  bool startsLine_ = false;         // the last character written out was a line feed
   bool collecting_ = false;
-  bool atLineStart_ = false;
   std::string name_;  // the name being collected
   // The import set, in the order the names first arrived.
   std::unordered_set<std::string> names_;
   std::vector<const std::string*> order_;
+};
+
+// The writer's position while the walk writes names and runs, held in a
+// local: in a member, as far as the compiler knows, any character stored could
+// change it, so every put would wait for the store before it. Everything
+// else goes through the Output, which is handed the position first; so does
+// a fault (see Expander::Run). Every member is inlined, so that the pen's
+// address never leaves its function and the position stays in a register.
+class Output::Pen {
+ public:
+  explicit Pen(Output& out) : out_(out) { Hold(); }
+  Pen(const Pen&) = delete;
+  Pen& operator=(const Pen&) = delete;
+
+  // The same as PutText for a run of template text that cannot start a
+  // collection: it does not start with a "$" and holds none just after a line
+  // feed, and line ends are not being reported. Most runs are short: their
+  // first kSlack characters are copied as one block of fixed size, which may
+  // read and write past the run's end, since the template's copy and the
+  // buffer both have kSlack characters to spare.
+  [[gnu::always_inline]] void PutRun(const char* run, std::size_t length) {
+    if (length > Room()) return PutText(std::string_view(run, length));
+    std::memcpy(at_, run, kSlack);
+    if (length > kSlack) std::memcpy(at_ + kSlack, run + kSlack, length - kSlack);
+    at_ += length;
+  }
+
+  // The same as PutText for a text that neither starts with a "$" nor holds
+  // a line feed, such as a name of the event file, so that it cannot start a
+  // collection or end a line.
+  [[gnu::always_inline]] void PutName(std::string_view name) {
+    assert((name.empty() || name[0] != '$') && name.find('\n') == std::string_view::npos);
+    if (name.size() > Room()) return PutText(name);
+    CopyShort(at_, name.data(), name.size());
+    at_ += name.size();
+  }
+
+  // The same as PutText for a text without line feeds: only its first
+  // character could start a collection.
+  [[gnu::always_inline]] void PutWord(std::string_view word) {
+    if (!word.empty() && word[0] == '$') return PutText(word);
+    PutName(word);
+  }
+
+  // "READONLY " or nothing. The nine characters are stored either way and
+  // kept only for READONLY: modes are mixed, so a branch would often be
+  // guessed wrong.
+  [[gnu::always_inline]] void PutMode(ArgMode mode) {
+    static constexpr std::string_view kReadonly = "READONLY ";
+    std::size_t length = mode == ArgMode::Readonly ? kReadonly.size() : 0;
+    if (kReadonly.size() > Room()) return PutText(kReadonly.substr(0, length));
+    std::memcpy(at_, kReadonly.data(), kReadonly.size());
+    at_ += length;
+  }
+
+  [[gnu::always_inline]] void PutChar(char c) {
+    if (c == '$' || c == '\n' || at_ == end_) return PutText(std::string_view(&c, 1));
+    *at_++ = c;
+  }
+
+  [[gnu::always_inline]] void PutText(std::string_view text) {
+    Release();
+    out_.PutText(text);
+    Hold();
+  }
+
+  // Hands the position back to the Output for other writing, and takes it
+  // again afterwards.
+  [[gnu::always_inline]] void Release() {
+    out_.cursor_ = at_;
+    held_ = false;
+  }
+  [[gnu::always_inline]] void Hold() {
+    at_ = out_.cursor_;
+    end_ = out_.end_;
+    held_ = true;
+  }
+  bool Held() const { return held_; }
+
+ private:
+  std::size_t Room() const { return static_cast<std::size_t>(end_ - at_); }
+
+  Output& out_;
+  char* at_;
+  char* end_;
+  bool held_;
 };
 
 struct Found {
@@ -305,78 +349,63 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
   return std::nullopt;
 }
 
-// The run of text of a step. A plain run cannot start a collection of import
-// names: it does not start with a "$", and no "$" follows a line feed in it.
-enum class RunKind : std::uint8_t { None, Plain, Mixed };
-
-// What follows the run of text of a step.
-enum class After : std::uint8_t {
-  Directive,
-  Hash,     // a "#" that begins no directive, written as text
-  Nothing,  // the end of the template
-};
-
-// One step of the expansion: a run of text, possibly empty, and the "#" that
-// ends it. The steps of a template follow one another without gaps, so a pass
-// of a loop is a walk from the step after its opener.
+// One step of the expansion: a run of text, possibly empty, then the directive
+// that ends it, or the end of the template. A "#" that begins no directive is
+// text of the run. The steps of a template follow one another without gaps, so
+// a pass of a loop is a walk from the step after its opener.
 struct Step {
-  std::size_t start;  // of the run
-  std::size_t at;     // the "#" just after the run, or the end of the template
+  const char* run;  // in the expander's copy of the template
+  std::size_t length;
+  std::size_t at;  // the directive's "#", or the end of the template
   // An opener or "#|": the step just after the "#}" that ends its loop, or
-  // the number of steps when the template ends first.
+  // the empty last step when the template ends first.
   std::size_t skipTo = 0;
-  RunKind run = RunKind::None;
-  After after = After::Nothing;
-  Kind kind = Kind::AlgName;  // of a directive
-  bool endsLine = false;      // the run's last character is a line feed
+  Kind kind = Kind::AlgName;  // of the directive
+  bool ends = false;          // no directive follows: the expansion ends here
+  bool fast = false;          // the run may go through Output::Pen::PutRun
 };
 
 // Cuts the template into steps, each "#" classified once and each loop
 // matched with its end, as a forward scan from the opener (or from a "#|")
 // would find it: openers and "#}" count, nothing else does. Classifying
-// faults nothing, so what expansion never reaches stays harmless.
+// faults nothing, so what expansion never reaches stays harmless. A run is
+// fast when fastRuns allows it and it cannot start a collection of import
+// names: it does not start with a "$", and no "$" follows a line feed in it.
 class Steps {
  public:
-  explicit Steps(std::string_view t) : t_(t) {
-    std::size_t start = 0;
-    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', start)) {
+  Steps(std::string_view t, bool fastRuns) : t_(t), fastRuns_(fastRuns) {
+    std::size_t start = 0;  // of the run being gathered
+    for (std::size_t p = t.find('#'); p != std::string_view::npos;) {
       std::optional<Found> d = Classify(t, p);
-      Add(start, p, d);
-      start = d ? d->end : p + 1;
+      if (d) {
+        Add(start, p).kind = d->kind;
+        Match(d->kind);
+        start = d->end;
+      }
+      p = t.find('#', d ? d->end : p + 1);
     }
-    if (start < t.size()) Add(start, t.size(), std::nullopt);
+    Add(start, t.size()).ends = true;
+    Add(t.size(), t.size()).ends = true;
     for (const std::vector<std::size_t>& level : waiting_) {
-      for (std::size_t i : level) list_[i].skipTo = list_.size();
+      for (std::size_t i : level) list_[i].skipTo = list_.size() - 1;
     }
   }
 
   std::vector<Step> Take() && { return std::move(list_); }
 
  private:
-  void Add(std::size_t start, std::size_t at, const std::optional<Found>& d) {
+  Step& Add(std::size_t start, std::size_t at) {
     std::string_view run = t_.substr(start, at - start);
-    Step step{start, at};
-    if (!run.empty()) {
-      bool plain = run[0] != '$' && run.find("\n$") == std::string_view::npos;
-      step.run = plain ? RunKind::Plain : RunKind::Mixed;
-      step.endsLine = run.back() == '\n';
-    }
-    if (at == t_.size()) {
-      step.after = After::Nothing;
-    } else if (!d) {
-      step.after = After::Hash;
-    } else {
-      step.after = After::Directive;
-      step.kind = d->kind;
-      Match(d->kind);
-    }
-    list_.push_back(step);
+    bool plain = run.empty() || (run[0] != '$' && run.find("\n$") == std::string_view::npos);
+    Step& step = list_.emplace_back(Step{run.data(), run.size(), at});
+    step.fast = fastRuns_ && plain;
+    return step;
   }
 
   // Each level of loops open in the text keeps the steps that skip to its
   // "#}": its opener and the "#|"s met at that level.
   void Match(Kind kind) {
-    std::size_t index = list_.size();
+    std::size_t index = list_.size() - 1;
     if (IsOpener(kind)) {
       waiting_.push_back({index});
     } else if (kind == Kind::Separator) {
@@ -392,16 +421,13 @@ class Steps {
   }
 
   std::string_view t_;
+  bool fastRuns_;
   std::vector<Step> list_;
   std::vector<std::vector<std::size_t>> waiting_{1};
 };
 
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
-
-std::string_view ModeText(tessel::ArgMode mode) {
-  return mode == tessel::ArgMode::Readonly ? "READONLY " : "";
-}
 
 // Consecutive arguments belong to one group when the reader put them in one;
 // equal spellings in separate groups do not count.
@@ -417,34 +443,37 @@ class Expander final : LineEnds {
       : file_(file),
         algName_(algName),
         viewName_(viewName),
-        t_(t),
-        steps_(Steps(t).Take()),
+        copy_(PaddedCopy(t)),
+        t_(copy_.data(), t.size()),
+        // Reported line ends need a look at every run.
+        steps_(Steps(t_, !origins).Take()),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
-    for (std::size_t i = t.find('\n'); i != std::string_view::npos; i = t.find('\n', i + 1)) {
+    for (std::size_t i = t_.find('\n'); i != std::string_view::npos; i = t_.find('\n', i + 1)) {
       lineFeeds_.push_back(i);
     }
   }
 
   void Run() {
-    const std::size_t count = steps_.size();
-    while (next_ < count) {
-      const Step& step = steps_[next_++];
-      switch (step.run) {
-        case RunKind::None: break;
-        case RunKind::Plain: out_.PutRun(RunOf(step), step.endsLine); break;
-        case RunKind::Mixed: out_.PutText(RunOf(step)); break;
+    Output::Pen pen(out_);
+    try {
+      for (const Step* step = steps_.data();; step = Execute(*step, pen)) {
+        if (step->fast) {
+          pen.PutRun(step->run, step->length);
+        } else {
+          pen.Release();
+          PutSlowly(std::string_view(step->run, step->length));
+          pen.Hold();
+        }
+        if (step->ends) break;
       }
-      switch (step.after) {
-        case After::Directive: Execute(step); break;
-        case After::Hash:  // what the writer makes itself is now placed here
-          at_ = &step;
-          out_.PutChar('#');
-          break;
-        case After::Nothing: break;
-      }
+    } catch (const Stop&) {
+      // The text generated before a fault is written out after it.
+      if (pen.Held()) pen.Release();
+      throw;
     }
+    pen.Release();
     out_.Finish();
     // A fault at the end of the generated text is one at the end of the template.
     if (origins_) {
@@ -476,6 +505,13 @@ class Expander final : LineEnds {
  private:
   using Filter = std::optional<EventStyle>;
 
+  // The template with room to read past any run's end (see Output::Pen::PutRun).
+  static std::vector<char> PaddedCopy(std::string_view t) {
+    std::vector<char> copy(t.size() + Output::kSlack);
+    std::copy(t.begin(), t.end(), copy.begin());
+    return copy;
+  }
+
   // A line feed from the template is that line's; any other was written by
   // the directive being carried out.
   void Ended(const char* lineFeed) override {
@@ -485,11 +521,30 @@ class Expander final : LineEnds {
     origins_->push_back(before + 1);
   }
 
-  // Where the "#" being carried out stands.
-  std::size_t At() const { return at_ ? at_->at : 0; }
+  // Where the "#" being carried out stands: a directive, or one that begins
+  // none, which is where the writer places what it makes itself.
+  std::size_t At() const {
+    if (textHash_) return *textHash_;
+    return at_ ? at_->at : 0;
+  }
 
   bool InTemplate(const char* c) const {
     return std::less_equal<>()(t_.data(), c) && std::less<>()(c, t_.data() + t_.size());
+  }
+
+  // A run that may start a collection, or any run while line ends are
+  // reported; then each "#" in it is, until the next, the "#" carried out.
+  void PutSlowly(std::string_view run) {
+    if (!origins_) return out_.PutText(run);
+    std::size_t hash = run.find('#');
+    out_.PutText(run.substr(0, hash));
+    while (hash != std::string_view::npos) {
+      run.remove_prefix(hash);
+      textHash_ = static_cast<std::size_t>(run.data() - t_.data());
+      hash = run.find('#', 1);
+      out_.PutText(run.substr(0, hash));
+    }
+    textHash_.reset();
   }
 
   [[noreturn]] static void BadTemplate(std::string reason) {
@@ -513,67 +568,78 @@ class Expander final : LineEnds {
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
-  std::string_view RunOf(const Step& step) const {
-    return {t_.data() + step.start, step.at - step.start};
+  // The event of a pass of the event loop, if it has that many passes.
+  const Event* EventOfPass(std::size_t pass) {
+    if (!filter_) return pass < file_.events.size() ? &file_.events[pass] : nullptr;
+    std::span<const std::uint32_t> picked = EventsOf(*filter_);
+    return pass < picked.size() ? &file_.events[picked[pass]] : nullptr;
   }
 
-  const Event* NextEvent(const Event* e, Filter filter) const {
-    const Event* end = file_.events.data() + file_.events.size();
-    for (; e != end; ++e) {
-      if (!filter || e->style == *filter) return e;
+  // The indexes of the events of a style, found once per expansion without a
+  // branch per event: a search for the next one at each pass would end with a
+  // wrong guess nearly every time, the styles being mixed.
+  std::span<const std::uint32_t> EventsOf(EventStyle style) {
+    std::optional<std::vector<std::uint32_t>>& picked = ofStyle_[static_cast<std::size_t>(style)];
+    if (picked) return *picked;
+    const std::vector<Event>& events = file_.events;
+    std::size_t count = static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [style](const Event& e) { return e.style == style; }));
+    picked.emplace(count + 1);  // the last index stored may be one of no match
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      (*picked)[n] = static_cast<std::uint32_t>(i);
+      n += events[i].style == style ? 1 : 0;
     }
-    return nullptr;
+    picked->pop_back();
+    return *picked;
   }
 
-  // The body starts at the step after the opener, which next_ already names.
-  void StartLoop(Filter filter, const Step& opener) {
+  const Step* SkipLoop(const Step& opener) const { return &steps_[opener.skipTo]; }
+
+  // Each of these returns the step to take next.
+  const Step* StartLoop(Filter filter, const Step& opener) {
     if (event_) NestedTooDeep();  // an argument loop is open only inside an event loop
-    event_ = NextEvent(file_.events.data(), filter);
-    if (!event_) {
-      next_ = opener.skipTo;
-      return;
-    }
     filter_ = filter;
-    eventBody_ = next_;
-    eventOpenAt_ = At();
+    pass_ = 0;
+    event_ = EventOfPass(0);
+    if (!event_) return SkipLoop(opener);
+    eventBody_ = &opener + 1;
+    eventOpenAt_ = opener.at;
+    return eventBody_;
   }
 
-  void StartArgLoop(const Step& opener) {
+  const Step* StartArgLoop(const Step& opener) {
     if (argLoopOpen_) NestedTooDeep();
     std::span<const EventArg> args = file_.ArgsOf(*event_);
-    if (args.empty()) {
-      next_ = opener.skipTo;
-      return;
-    }
+    if (args.empty()) return SkipLoop(opener);
     argLoopOpen_ = true;
-    argOpenAt_ = At();
-    argBody_ = next_;
+    argOpenAt_ = opener.at;
+    argBody_ = &opener + 1;
     arg_ = args.data();
     argEnd_ = arg_ + args.size();
+    return argBody_;
   }
 
-  void EndPass() {
+  [[gnu::always_inline]] const Step* EndPass(const Step& close) {
     if (argLoopOpen_) {
-      if (++arg_ == argEnd_) {
-        arg_ = nullptr;
-        argLoopOpen_ = false;
-      } else {
-        next_ = argBody_;
-      }
+      if (++arg_ != argEnd_) return argBody_;
+      arg_ = nullptr;
+      argLoopOpen_ = false;
     } else if (event_) {
-      event_ = NextEvent(event_ + 1, filter_);
-      if (event_) next_ = eventBody_;
+      event_ = EventOfPass(++pass_);
+      if (event_) return eventBody_;
     } else {
       BadTemplate("\"#}\" with no loop open");
     }
+    return &close + 1;
   }
 
   // Between arguments the separator text is written; on the last one the
   // rest of the pass is skipped. The current argument stays as it is.
-  void Separate(const Step& separator) {
-    if (arg_ && arg_ + 1 != argEnd_) return;
-    next_ = separator.skipTo;
+  [[gnu::always_inline]] const Step* Separate(const Step& separator) {
+    if (arg_ && arg_ + 1 != argEnd_) return &separator + 1;
     argLoopOpen_ = false;
+    return SkipLoop(separator);
   }
 
   const Event& CurrentEvent() const {
@@ -588,115 +654,155 @@ class Expander final : LineEnds {
 
   std::span<const EventArg> CurrentArgs() const { return file_.ArgsOf(CurrentEvent()); }
 
-  // Inlined into the walk, where it is the most frequent step.
-  [[gnu::always_inline]] void Execute(const Step& d) {
+  // Inlined into the walk, where it is the most frequent step. Returns the
+  // step to take next.
+  [[gnu::always_inline]] const Step* Execute(const Step& d, Output::Pen& pen) {
     at_ = &d;
+    // The commonest directives are tested for first: a test of one kind is
+    // guessed right more often than the switch's single jump for all kinds,
+    // which repeats them so as to stay exhaustive.
+    if (d.kind == Kind::Event) return PutEventName(pen, d);
+    if (d.kind == Kind::Close) return EndPass(d);
+    if (d.kind == Kind::ArgName) return PutArgName(pen, d);
+    if (d.kind == Kind::ArgType) return PutArgType(pen, d);
     switch (d.kind) {
       case Kind::OpenOutput: return StartLoop(EventStyle::OutputEvent, d);
       case Kind::OpenUpdate: return StartLoop(EventStyle::UpdateEvent, d);
       case Kind::OpenFeedback: return StartLoop(EventStyle::FeedbackEvent, d);
       case Kind::Open: return event_ ? StartArgLoop(d) : StartLoop(std::nullopt, d);
-      case Kind::Close: return EndPass();
+      case Kind::Close: return EndPass(d);
       case Kind::Separator: return Separate(d);
-      case Kind::AlgName: return out_.PutText(algName_);
-      case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
-      case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.PutName(CurrentEvent().name);
-      case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
-      case Kind::ArgStr: return GenArgs(CurrentArgs());
-      case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
-      case Kind::SemiArgStr: return GenFramedArgs(CurrentArgs(), "; ", "");
-      case Kind::ArgStrSemi: return GenFramedArgs(CurrentArgs(), "", "; ");
-      case Kind::ArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, ", ");
-      case Kind::CommaArgTypes: return GenEach(CurrentArgs(), ", ", &Expander::TypeOf, ", ");
-      case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
-      case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
-      case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
-      case Kind::ArgName: return out_.PutName(CurrentArg().name);
-      case Kind::ArgType: return out_.PutName(TypeOf(CurrentArg()));
-      case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
-      case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
-      case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
-      case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
+      case Kind::AlgName: PutAlgName(pen); break;
+      case Kind::ViewName: pen.PutText(viewName_.value_or("")); break;
+      case Kind::Imports: GenImports(pen); break;
+      case Kind::Event: return PutEventName(pen, d);
+      case Kind::EventStyle: pen.PutName(StyleName(CurrentEvent().style)); break;
+      case Kind::ArgStr: GenArgs(pen, CurrentArgs()); break;
+      case Kind::NonNullArgStr: GenNonNullArgs(pen, CurrentArgs()); break;
+      case Kind::SemiArgStr: GenFramedArgs(pen, CurrentArgs(), "; ", ""); break;
+      case Kind::ArgStrSemi: GenFramedArgs(pen, CurrentArgs(), "", "; "); break;
+      case Kind::ArgTypes: GenEach(pen, CurrentArgs(), "", &Expander::TypeOf, ", "); break;
+      case Kind::CommaArgTypes: GenEach(pen, CurrentArgs(), ", ", &Expander::TypeOf, ", "); break;
+      case Kind::SpacedArgTypes: GenEach(pen, CurrentArgs(), "", &Expander::TypeOf, " "); break;
+      case Kind::ArgNames: GenEach(pen, CurrentArgs(), "", &Expander::NameOf, ", "); break;
+      case Kind::CommaArgNames: GenEach(pen, CurrentArgs(), ", ", &Expander::NameOf, ", "); break;
+      case Kind::ArgName: return PutArgName(pen, d);
+      case Kind::ArgType: return PutArgType(pen, d);
+      case Kind::ArgFmt: pen.PutWord(file_.GroupOf(CurrentArg()).printProc); break;
+      case Kind::EventPrio: pen.PutChar(CurrentEvent().priority); break;
+      case Kind::AlgData: pen.PutText(file_.algData ? file_.algData->text : ""); break;
+      case Kind::ArgMode: pen.PutMode(file_.GroupOf(CurrentArg()).mode); break;
     }
+    return &d + 1;
   }
 
-  void GenImports() {
+  [[gnu::always_inline]] const Step* PutEventName(Output::Pen& pen, const Step& d) {
+    pen.PutName(CurrentEvent().name);
+    return &d + 1;
+  }
+
+  [[gnu::always_inline]] const Step* PutArgName(Output::Pen& pen, const Step& d) {
+    pen.PutName(CurrentArg().name);
+    return &d + 1;
+  }
+
+  [[gnu::always_inline]] const Step* PutArgType(Output::Pen& pen, const Step& d) {
+    pen.PutName(TypeOf(CurrentArg()));
+    return &d + 1;
+  }
+
+  // The algorithm name may hold anything, but seldom a line feed: without
+  // one it takes the short way, found out once.
+  [[gnu::always_inline]] void PutAlgName(Output::Pen& pen) {
+    if (algNameOneLine_) return pen.PutWord(algName_);
+    pen.PutText(algName_);
+  }
+
+  // These are inlined into the walk, like Execute, so that its pen stays a
+  // local.
+  [[gnu::always_inline]] void GenImports(Output::Pen& pen) {
     for (const EventFile::Import& import : file_.imports) {
-      out_.PutChar('$');
-      out_.PutWord(import.name);
-      out_.PutChar('\n');
+      pen.PutChar('$');
+      pen.PutWord(import.name);
+      pen.PutChar('\n');
     }
-    out_.PutChar('!');
+    pen.PutChar('!');
   }
 
   // " lo, hi: INTEGER; READONLY tag: TEXT": one mode and one type per group.
-  void GenArgs(std::span<const EventArg> args) {
-    out_.PutChar(' ');
-    bool continuing = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const EventArg& a = args[i];
-      if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
-      out_.PutName(a.name);
-      bool hasNext = i + 1 < args.size();
-      continuing = hasNext && SameGroup(a, args[i + 1]);
-      if (continuing) {
-        out_.PutWord(", ");
-      } else {
-        out_.PutWord(": ");
-        out_.PutName(TypeOf(a));
-        if (hasNext) out_.PutWord("; ");
+  [[gnu::always_inline]] void GenArgs(Output::Pen& pen, std::span<const EventArg> args) {
+    pen.PutName(" ");
+    for (std::size_t i = 0; i < args.size();) {
+      const EventArg& first = args[i];
+      const EventFile::ArgGroup& group = file_.GroupOf(first);
+      pen.PutMode(group.mode);
+      pen.PutName(first.name);
+      for (++i; i < args.size() && SameGroup(first, args[i]); ++i) {
+        pen.PutName(", ");
+        pen.PutName(args[i].name);
       }
+      pen.PutName(": ");
+      pen.PutName(group.type);
+      if (i < args.size()) pen.PutName("; ");
     }
   }
 
-  void GenNonNullArgs(std::span<const EventArg> args) {
-    if (args.empty()) return out_.PutWord("dummy : INTEGER");
-    GenArgs(args);
+  [[gnu::always_inline]] void GenNonNullArgs(Output::Pen& pen, std::span<const EventArg> args) {
+    if (args.empty()) return pen.PutName("dummy : INTEGER");
+    GenArgs(pen, args);
   }
 
   // The argument string between before and after; nothing without arguments.
-  void GenFramedArgs(std::span<const EventArg> args, std::string_view before,
-                     std::string_view after) {
+  [[gnu::always_inline]] void GenFramedArgs(Output::Pen& pen, std::span<const EventArg> args,
+                                            std::string_view before, std::string_view after) {
     if (args.empty()) return;
-    out_.PutWord(before);
-    GenArgs(args);
-    out_.PutWord(after);
+    pen.PutName(before);
+    GenArgs(pen, args);
+    pen.PutName(after);
   }
 
   std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
   std::string_view NameOf(const EventArg& a) const { return a.name; }
 
   // One text per argument, joined by separator; nothing without arguments.
-  void GenEach(std::span<const EventArg> args, std::string_view before,
-               std::string_view (Expander::*text)(const EventArg&) const,
-               std::string_view separator) {
+  [[gnu::always_inline]] void GenEach(Output::Pen& pen, std::span<const EventArg> args,
+                                      std::string_view before,
+                                      std::string_view (Expander::*text)(const EventArg&) const,
+                                      std::string_view separator) {
     if (args.empty()) return;
-    out_.PutWord(before);
+    pen.PutName(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i > 0) out_.PutWord(separator);
-      out_.PutWord((this->*text)(args[i]));
+      if (i > 0) pen.PutName(separator);
+      pen.PutName((this->*text)(args[i]));
     }
   }
 
   const EventFile& file_;
   std::string_view algName_;
+  bool algNameOneLine_ = algName_.find('\n') == std::string_view::npos;
   std::optional<std::string_view> viewName_;
-  std::string_view t_;
+  std::vector<char> copy_;  // of the template, which the steps point into
+  std::string_view t_;      // the template, in copy_
   std::vector<Step> steps_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
-  std::size_t next_ = 0;  // the piece to handle next
-  // The step whose "#" is being carried out; none before the first.
+  // The step whose directive is being carried out; none before the first.
   const Step* at_ = nullptr;
+  // While line ends are reported: a "#" of the run being written that begins
+  // no directive, once the run has reached it.
+  std::optional<std::size_t> textHash_;
   Filter filter_;
-  std::size_t eventBody_ = 0;  // the step that starts a pass of the event loop
+  std::size_t pass_ = 0;  // of the event loop, from 0
+  // The events of each style, once a loop over that style has started.
+  std::optional<std::vector<std::uint32_t>>
+      ofStyle_[static_cast<std::size_t>(EventStyle::FeedbackEvent) + 1];
+  const Step* eventBody_ = nullptr;  // the step that starts a pass of the event loop
   std::size_t eventOpenAt_ = 0;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
-  std::size_t argBody_ = 0;
+  const Step* argBody_ = nullptr;
   std::size_t argOpenAt_ = 0;
   const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
   const EventArg* argEnd_ = nullptr;

@@ -462,6 +462,10 @@ TEST(TemplateLineOrigins, NameTheTemplateLineOfEachGeneratedLine) {
        "IMPORT A, B;",
        Lines({"top", "$" + std::string(60, 'L'), "#(_IMPORTS_)", "x"}),
        {1, 3, 3, 4, 4}},
+      {"statements that text ends come from the last \"#\" before, directive or not",
+       "",
+       Lines({"top", "#(_ALGNAME_)", "$" + std::string(60, 'L'), "$B", "# !", "x"}),
+       {1, 2, 5, 5, 6, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
