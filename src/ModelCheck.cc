@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
 #include "Template.h"
+#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -136,16 +137,190 @@ std::string ProbeText() {
 }
 
 // ---------------------------------------------------------------------------
-// What the probe's units teach.
+// What the probe's units teach, before the algorithm and view names are
+// known: a lesson (ProbeScans.h). The build makes the lessons of the built-in
+// templates; a run makes those of a template directory.
+
+// The kinds of model names whose writing the units teach, and the ways: bit
+// kWays * kind + way of LessonUnit::uses.
+enum class Way : std::uint8_t { Written, AtStart, Bare, Declared };
+constexpr int kWays = 4;
+constexpr int kUseKinds = 3 + 2 * kStyles;  // algorithm, view, import, event and argument by style
+
+// The kind of a piece's name, or -1 for a type or print procedure.
+int UseKind(const Piece& piece) {
+  switch (*piece.hole) {
+    case Hole::Alg: return 0;
+    case Hole::View: return 1;
+    case Hole::Import: return 2;
+    case Hole::Event: return 3 + piece.index % kStyles;
+    case Hole::Arg: return 3 + kStyles + EventOfArg(piece.index) % kStyles;
+    case Hole::Type:
+    case Hole::Proc: return -1;
+  }
+  return -1;
+}
+
+std::uint64_t UseBit(int kind, Way way) {
+  return std::uint64_t{1} << (kWays * kind + static_cast<int>(way));
+}
+
+bool IsModula3Unit(std::string_view outputName) {
+  return outputName.ends_with(".i3") || outputName.ends_with(".m3");
+}
+
+// The scan of the unit that a template makes of the probe.
+std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
+  EventFile probe;
+  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
+  std::string viewMarker = Marker(Hole::View, 0);
+  std::optional<std::string_view> probeView;
+  if (withView) probeView = viewMarker;
+  MemoryWriter out;
+  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
+      Template::Result::Done) {
+    return std::nullopt;
+  }
+  return m3::ScopesOf(out.text());
+}
+
+class LessonMaker {
+ public:
+  explicit LessonMaker(MadeLesson& lesson) : lesson_(lesson) {}
+
+  void Unit(const m3::UnitScopes& scan) {
+    lesson_.unit.name = Keep(scan.name);
+    lesson_.unit.isInterface = scan.isInterface;
+    NoteUse(scan.name, false);
+    for (const std::string& name : scan.imports) {
+      Pieces pieces = Decode(name);
+      NoteUse(pieces, true);
+      if (std::optional<LessonName> learned = NameOf(pieces)) lesson_.imports.push_back(*learned);
+    }
+    for (std::size_t k = 0; k < scan.scopes.size(); ++k) {
+      const m3::Scope& scope = scan.scopes[k];
+      int style = EventOf(scope.owner);
+      if (style == -1 && scope.parent >= 0)
+        style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
+      auto first = static_cast<std::uint32_t>(lesson_.names.size());
+      for (const m3::Declaration& d : scope.names) {
+        bool isImport = k == 0 && std::find(scan.imports.begin(), scan.imports.end(), d.name) !=
+                                      scan.imports.end();
+        Declare(d, isImport);
+      }
+      lesson_.scopes.push_back(
+          {style, scope.parent, first, static_cast<std::uint32_t>(lesson_.names.size())});
+    }
+    for (const m3::Use& use : scan.uses) {
+      NoteUse(use.member, false);
+      if (!HasMarker(use.head)) continue;
+      Pieces head = Decode(use.head);
+      NoteUse(head, false);
+      Site(head, use.scope);
+    }
+    lesson_.unit.imports = lesson_.imports;
+    lesson_.unit.scopes = lesson_.scopes;
+    lesson_.unit.names = lesson_.names;
+    lesson_.unit.sites = lesson_.sites;
+  }
+
+ private:
+  std::string_view Keep(std::string text) { return lesson_.texts.emplace_back(std::move(text)); }
+
+  // The probe event that a scope's owner is named after, or -1.
+  static int EventOf(std::string_view owner) {
+    if (!HasMarker(owner)) return -1;
+    for (const Piece& piece : Decode(owner)) {
+      if (piece.hole == Hole::Event) return piece.index;
+    }
+    return -1;
+  }
+
+  void Declare(const m3::Declaration& d, bool isImport) {
+    if (!HasMarker(d.name)) {
+      lesson_.names.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
+      return;
+    }
+    Pieces pieces = Decode(d.name);
+    NoteUse(pieces, true);
+    if (std::optional<LessonName> name = NameOf(pieces)) {
+      name->procedure = d.procedure;
+      name->imported = isImport;
+      lesson_.names.push_back(*name);
+    }
+  }
+
+  // The name with its markers of the algorithm and view names kept, or
+  // nothing when it holds two names of the model, or a type or print
+  // procedure: too rare to learn.
+  std::optional<LessonName> NameOf(const Pieces& pieces) {
+    LessonName name;
+    std::string prefix, suffix;
+    bool holed = false;
+    for (const Piece& piece : pieces) {
+      std::string& side = holed ? suffix : prefix;
+      if (!piece.hole) {
+        side += piece.literal;
+      } else if (piece.hole == Hole::Alg || piece.hole == Hole::View) {
+        side += Marker(*piece.hole, piece.index);
+        name.fill = true;
+      } else if (holed || piece.hole == Hole::Type || piece.hole == Hole::Proc) {
+        return std::nullopt;
+      } else {
+        holed = true;
+        name.hole = static_cast<std::uint8_t>(*piece.hole);
+        name.event = static_cast<std::uint8_t>(piece.hole == Hole::Event ? piece.index
+                                                                         : EventOfArg(piece.index));
+      }
+    }
+    name.prefix = Keep(std::move(prefix));
+    if (!suffix.empty()) name.suffix = Keep(std::move(suffix));
+    return name;
+  }
+
+  void NoteUse(std::string_view name, bool declared) {
+    if (HasMarker(name)) NoteUse(Decode(name), declared);
+  }
+
+  void NoteUse(const Pieces& pieces, bool declared) {
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      if (!pieces[j].hole) continue;
+      int kind = UseKind(pieces[j]);
+      if (kind < 0) continue;
+      std::uint64_t& uses = lesson_.unit.uses;
+      uses |= UseBit(kind, Way::Written);
+      if (j == 0) uses |= UseBit(kind, Way::AtStart);
+      if (pieces.size() == 1) uses |= UseBit(kind, Way::Bare);
+      if (pieces.size() == 1 && declared) uses |= UseBit(kind, Way::Declared);
+    }
+  }
+
+  // A type or print procedure of the probe, written where it is used.
+  void Site(const Pieces& head, int scope) {
+    if (head.size() != 1 || !head[0].hole || scope < 0) return;
+    Hole hole = *head[0].hole;
+    if (hole != Hole::Type && hole != Hole::Proc) return;
+    LessonSite site{hole == Hole::Proc, static_cast<std::uint8_t>(EventOfTypeOrProc(head[0].index)),
+                    static_cast<std::uint32_t>(scope)};
+    auto same = [&site](const LessonSite& s) {
+      return s.printProc == site.printProc && s.style == site.style && s.scope == site.scope;
+    };
+    if (std::none_of(lesson_.sites.begin(), lesson_.sites.end(), same))
+      lesson_.sites.push_back(site);
+  }
+
+  MadeLesson& lesson_;
+};
+
+// ---------------------------------------------------------------------------
+// What the run's units teach, with the algorithm and view names filled in.
 
 // A name that a unit declares: fixed (the whole of prefix), or made of one
-// name of the model between a prefix and a suffix. Algorithm and view names
-// are filled in already.
+// name of the model between a prefix and a suffix.
 struct Name {
-  std::string prefix;
+  std::string_view prefix;
   std::optional<Hole> hole;  // Import, Event or Arg
-  std::string suffix;
-  int index = 0;  // the probe's number of the hole
+  std::string_view suffix;
 
   bool SamePattern(const Name& other) const {
     return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
@@ -160,30 +335,10 @@ struct Name {
   }
 };
 
-std::optional<Name> Instantiate(const Pieces& pieces, std::string_view alg, std::string_view view) {
-  Name name;
-  for (const Piece& piece : pieces) {
-    std::string& side = name.hole ? name.suffix : name.prefix;
-    if (!piece.hole) {
-      side += piece.literal;
-    } else if (piece.hole == Hole::Alg) {
-      side += alg;
-    } else if (piece.hole == Hole::View) {
-      side += view;
-    } else if (name.hole || piece.hole == Hole::Type || piece.hole == Hole::Proc) {
-      return std::nullopt;  // two names of the model in one: too rare to learn
-    } else {
-      name.hole = piece.hole;
-      name.index = piece.index;
-    }
-  }
-  return name;
-}
-
 enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
 
 struct FixedName {
-  std::string_view text;  // into a scan's text, Learned::texts or the event file
+  std::string_view text;  // into a lesson, Learned::texts or the event file
   Origin origin;
   bool fromRunNames;       // made of the algorithm or view name
   bool procedure = false;  // a procedure, which a module may implement for its interface
@@ -218,331 +373,153 @@ struct Learned {
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
-  // The scans made in this run and the fixed names made of the algorithm or
-  // view name, which the scopes' names view.
-  std::vector<std::unique_ptr<std::string>> texts;
+  // The lessons made in this run and the names filled in with the algorithm
+  // or view name, which the scopes' names view.
+  std::vector<std::unique_ptr<MadeLesson>> lessons;
+  std::deque<std::string> texts;
 };
 
-// A unit's scan as the Learner reads it: every name is a view into the
-// scan's text (see ScanText), and the declarations of all scopes are in one
-// list, so reading a scan makes few allocations.
-struct ScanDeclaration {
-  std::string_view name;
-  bool procedure = false;
-};
-
-struct ScanScope {
-  int parent = -1;
-  std::string_view owner;
-  std::size_t first = 0, last = 0;  // its declarations in UnitScan::declarations
-};
-
-struct ScanUse {
-  std::string_view head, member;
-  int scope = 0;
-};
-
-struct UnitScan {
-  std::string_view name;
-  bool isInterface = false;
-  std::vector<std::string_view> imports;
-  std::vector<ScanScope> scopes;
-  std::vector<ScanDeclaration> declarations;
-  std::vector<ScanUse> uses;
-
-  std::span<const ScanDeclaration> NamesOf(const ScanScope& scope) const {
-    return std::span(declarations).subspan(scope.first, scope.last - scope.first);
-  }
-};
-
-void Note(std::optional<std::size_t>& where, std::size_t unit) {
-  if (!where) where = unit;
-}
-
-class Learner {
+class Teacher {
  public:
-  Learner(Learned& learned, std::string_view alg, std::string_view view)
+  Teacher(Learned& learned, std::string_view alg, std::string_view view)
       : learned_(learned), alg_(alg), view_(view) {}
 
   // A module's own scope holds the declarations of its interface too.
-  void Unit(std::size_t unit, const UnitScan& scopes, const UnitScan* exported) {
-    unit_ = unit;
-    NoteUse(scopes.name, false);
+  void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
+    NoteUses(unit, lesson.uses);
     UnitImports& imports = learned_.imports[unit];
-    for (std::string_view name : scopes.imports) {
-      Pieces pieces = Decode(name);
-      NoteUse(pieces, true);
-      std::optional<Name> learned = Instantiate(pieces, alg_, view_);
-      if (!learned) continue;
-      if (learned->hole == Hole::Import) imports.model = true;
-      if (!learned->hole) imports.fixed.insert(learned->prefix);
+    for (const LessonName& name : lesson.imports) {
+      if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
+      if (!name.hole) imports.fixed.emplace(Text(name.prefix, name.fill));
     }
-    std::vector<int> eventOf(scopes.scopes.size(), -1);
-    std::vector<int> index(scopes.scopes.size(), -1);
-    for (std::size_t k = 0; k < scopes.scopes.size(); ++k) {
-      const ScanScope& scope = scopes.scopes[k];
-      int parent = scope.parent;
-      int event = EventOf(scope);
-      if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
-      eventOf[k] = event;
-      index[k] = static_cast<int>(learned_.scopes.size());
+    auto base = static_cast<int>(learned_.scopes.size());
+    for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
+      const LessonScope& scope = lesson.scopes[k];
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
-      learned.style = event;
-      learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
-      for (const ScanDeclaration& d : scopes.NamesOf(scope)) {
-        Declare(learned, d, k == 0 && IsImport(scopes, d), false, true);
-      }
+      learned.style = scope.style;
+      learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
+      for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
       if (k != 0 || !exported) continue;
-      for (const ScanDeclaration& d : exported->NamesOf(exported->scopes[0])) {
-        if (!IsImport(*exported, d)) Declare(learned, d, false, true, false);
+      for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
+        if (!name.imported) Declare(learned, name, true);
       }
     }
-    for (const ScanUse& use : scopes.uses) {
-      NoteUse(use.member, false);
-      if (!HasMarker(use.head)) continue;
-      Pieces head = Decode(use.head);
-      NoteUse(head, false);
-      Site(head, index[static_cast<std::size_t>(use.scope)]);
+    for (const LessonSite& site : lesson.sites) {
+      (site.printProc ? learned_.procSites : learned_.typeSites)[site.style].emplace_back(
+          unit, base + static_cast<int>(site.scope));
     }
   }
 
  private:
-  // The probe event that a scope's owner is named after, or -1.
-  static int EventOf(const ScanScope& scope) {
-    if (!HasMarker(scope.owner)) return -1;
-    for (const Piece& piece : Decode(scope.owner)) {
-      if (piece.hole == Hole::Event) return piece.index;
-    }
-    return -1;
+  static std::span<const LessonName> NamesOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.names.subspan(scope.first, scope.last - scope.first);
   }
 
-  static bool IsImport(const UnitScan& scopes, const ScanDeclaration& d) {
-    return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
+  void NoteUses(std::size_t unit, std::uint64_t uses) {
+    for (int kind = 0; kind < kUseKinds; ++kind) {
+      HoleUse& use = UseOf(kind);
+      for (auto [way, where] : {std::pair{Way::Written, &use.written},
+                                {Way::AtStart, &use.atStart},
+                                {Way::Bare, &use.bare},
+                                {Way::Declared, &use.declared}}) {
+        if ((uses & UseBit(kind, way)) && !*where) *where = unit;
+      }
+    }
   }
 
-  // With noteUse, the declaration also counts for how the unit writes model
-  // names; the name is decoded once for both.
-  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited,
-               bool noteUse) {
-    if (!HasMarker(d.name)) {
-      scope.fixed.push_back(
-          {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
+  HoleUse& UseOf(int kind) {
+    if (kind == 0) return learned_.algUse;
+    if (kind == 1) return learned_.viewUse;
+    if (kind == 2) return learned_.importUse;
+    if (kind < 3 + kStyles) return learned_.eventUse[static_cast<std::size_t>(kind - 3)];
+    return learned_.argUse[static_cast<std::size_t>(kind - 3 - kStyles)];
+  }
+
+  // The text with the algorithm and view names in place of their markers.
+  std::string_view Text(std::string_view text, bool fill) {
+    if (!fill) return text;
+    std::string filled;
+    for (const Piece& piece : Decode(text)) {
+      filled += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
+    }
+    return learned_.texts.emplace_back(std::move(filled));
+  }
+
+  void Declare(LearnedScope& scope, const LessonName& name, bool inherited) {
+    if (!name.hole) {
+      scope.fixed.push_back({Text(name.prefix, name.fill),
+                             name.imported && !inherited ? Origin::Imported : Origin::Declared,
+                             name.fill, name.procedure, inherited});
       return;
     }
-    Pieces pieces = Decode(d.name);
-    if (noteUse) NoteUse(pieces, true);
-    std::optional<Name> name = Instantiate(pieces, alg_, view_);
-    if (!name) return;
-    if (!name->hole) {
-      bool fromRunNames = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) {
-        return p.hole == Hole::Alg || p.hole == Hole::View;
-      });
-      const std::string& text =
-          *learned_.texts.emplace_back(std::make_unique<std::string>(std::move(name->prefix)));
-      scope.fixed.push_back({text, isImport ? Origin::Imported : Origin::Declared, fromRunNames,
-                             d.procedure, inherited});
-      return;
-    }
-    if (name->hole == Hole::Import) {
+    auto hole = static_cast<Hole>(name.hole);
+    if (hole == Hole::Import) {
       scope.modelImports = true;
       return;
     }
-    int event = name->hole == Hole::Event ? name->index : EventOfArg(name->index);
-    if (scope.style >= 0 && event != scope.style) return;
-    if (name->hole == Hole::Arg) {
+    if (scope.style >= 0 && name.event != scope.style) return;
+    Name pattern{Text(name.prefix, name.fill), hole, Text(name.suffix, name.fill)};
+    if (hole == Hole::Arg) {
       if (scope.style < 0) return;  // a name per argument of every event: too rare to learn
-      AddOnce(scope.args, *name);
+      auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
+      if (std::none_of(scope.args.begin(), scope.args.end(), same)) scope.args.push_back(pattern);
       return;
     }
-    unsigned style = 1u << (event % kStyles);
+    unsigned style = 1u << (name.event % kStyles);
     for (auto& [known, styles] : scope.events) {
-      if (known.SamePattern(*name)) {
+      if (known.SamePattern(pattern)) {
         styles |= style;
         return;
       }
     }
-    scope.events.emplace_back(std::move(*name), style);
-  }
-
-  static void AddOnce(std::vector<Name>& names, Name name) {
-    auto same = [&name](const Name& n) { return n.SamePattern(name); };
-    if (std::none_of(names.begin(), names.end(), same)) names.push_back(std::move(name));
-  }
-
-  HoleUse* UseOf(const Piece& piece) {
-    switch (*piece.hole) {
-      case Hole::Alg: return &learned_.algUse;
-      case Hole::View: return &learned_.viewUse;
-      case Hole::Import: return &learned_.importUse;
-      case Hole::Event: return &learned_.eventUse[static_cast<std::size_t>(piece.index % kStyles)];
-      case Hole::Arg:
-        return &learned_.argUse[static_cast<std::size_t>(EventOfArg(piece.index) % kStyles)];
-      case Hole::Type:
-      case Hole::Proc: return nullptr;
-    }
-    return nullptr;
-  }
-
-  void NoteUse(std::string_view name, bool declared) {
-    if (HasMarker(name)) NoteUse(Decode(name), declared);
-  }
-
-  void NoteUse(const Pieces& pieces, bool declared) {
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-      if (!pieces[j].hole) continue;
-      HoleUse* use = UseOf(pieces[j]);
-      if (!use) continue;
-      Note(use->written, unit_);
-      if (j == 0) Note(use->atStart, unit_);
-      if (pieces.size() == 1) Note(use->bare, unit_);
-      if (pieces.size() == 1 && declared) Note(use->declared, unit_);
-    }
-  }
-
-  // A type or print procedure of the probe, written where it is used.
-  void Site(const Pieces& head, int scope) {
-    if (head.size() != 1 || !head[0].hole || scope < 0) return;
-    Hole hole = *head[0].hole;
-    if (hole != Hole::Type && hole != Hole::Proc) return;
-    int event = EventOfTypeOrProc(head[0].index);
-    auto& sites = (hole == Hole::Type ? learned_.typeSites
-                                      : learned_.procSites)[static_cast<std::size_t>(event)];
-    std::pair<std::size_t, int> site(unit_, scope);
-    if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(site);
+    scope.events.emplace_back(pattern, style);
   }
 
   Learned& learned_;
   std::string_view alg_, view_;
-  std::size_t unit_ = 0;
 };
 
-bool IsModula3Unit(std::string_view outputName) {
-  return outputName.ends_with(".i3") || outputName.ends_with(".m3");
-}
-
-// What the Learner reads of the scopes, as text, a line each: "N" the unit's
-// name and whether an interface, "I" an import, "S" a scope's parent and
-// owner, "D" a declaration of the scope before it and whether a procedure,
-// "U" a use and its scope; fields are separated by tabs. Uses without a
-// marker teach nothing and are left out, which keeps the text short to read.
-std::string ScanText(const m3::UnitScopes& unit) {
-  std::string text = "N\t" + unit.name + "\t" + (unit.isInterface ? "1" : "0") + "\n";
-  for (const std::string& name : unit.imports) text += "I\t" + name + "\n";
-  for (const m3::Scope& scope : unit.scopes) {
-    text += "S\t" + std::to_string(scope.parent) + "\t" + scope.owner + "\n";
-    for (const m3::Declaration& d : scope.names) {
-      text += "D\t" + d.name + "\t" + (d.procedure ? "1" : "0") + "\n";
+// The lesson that the build made of this very built-in template, or one made
+// now and kept in made.
+const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
+                           std::vector<std::unique_ptr<MadeLesson>>& made) {
+  // A built-in template's text is a view of the embedded bytes themselves.
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    if (stored.content.data() != unit.text.data() || stored.content.size() != unit.text.size())
+      continue;
+    for (const LessonUnit& lesson : BuiltinLessons()) {
+      if (lesson.templateName == stored.name && lesson.withView == withView) return &lesson;
     }
   }
-  for (const m3::Use& use : unit.uses) {
-    if (!HasMarker(use.head) && !HasMarker(use.member)) continue;
-    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.scope) + "\n";
-  }
-  return text;
-}
-
-int Number(std::string_view digits) {
-  int value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value;
-}
-
-// One line of a scan's text, split into its fields.
-void AddScanLine(UnitScan& unit, const std::string_view (&fields)[4]) {
-  switch (fields[0].empty() ? ' ' : fields[0][0]) {
-    case 'N':
-      unit.name = fields[1];
-      unit.isInterface = fields[2] == "1";
-      break;
-    case 'I': unit.imports.push_back(fields[1]); break;
-    case 'S':
-      unit.scopes.push_back(
-          {Number(fields[1]), fields[2], unit.declarations.size(), unit.declarations.size()});
-      break;
-    case 'D':
-      unit.declarations.push_back({fields[1], fields[2] == "1"});
-      unit.scopes.back().last = unit.declarations.size();
-      break;
-    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[3])}); break;
-    default: break;
-  }
-}
-
-// In one pass: a run reads the stored scans of all its units. Lines and
-// fields are found with memchr, which is far quicker than a loop by char.
-UnitScan ScanOfText(std::string_view text) {
-  UnitScan unit;
-  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    std::string_view fields[4];
-    for (std::string_view& field : fields) {
-      std::size_t tab = line.find('\t');
-      field = line.substr(0, tab);
-      if (tab == std::string_view::npos) break;
-      line.remove_prefix(tab + 1);
-    }
-    AddScanLine(unit, fields);
-  }
-  return unit;
-}
-
-// The scan of the unit that a template makes of the probe.
-std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
-  EventFile probe;
-  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
-  std::string viewMarker = Marker(Hole::View, 0);
-  std::optional<std::string_view> probeView;
-  if (withView) probeView = viewMarker;
-  MemoryWriter out;
-  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
-      Template::Result::Done) {
-    return std::nullopt;
-  }
-  return m3::ScopesOf(out.text());
-}
-
-// The text of the stored scan when the build made one of this very
-// template; otherwise the scan is made now and its text kept in made.
-std::optional<std::string_view> ScanTextOf(std::string_view templateText, bool withView,
-                                           std::vector<std::unique_ptr<std::string>>& made) {
-  std::uint64_t key = ProbeKey(templateText, withView);
-  for (const StoredProbeScan& stored : BuiltinProbeScans()) {
-    if (stored.key == key) return stored.text;
-  }
-  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
-  if (!scan) return std::nullopt;
-  return *made.emplace_back(std::make_unique<std::string>(ScanText(*scan)));
+  std::unique_ptr<MadeLesson> lesson = MakeLesson(unit.outputName, unit.text, withView);
+  if (!lesson) return nullptr;
+  return &made.emplace_back(std::move(lesson))->unit;
 }
 
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<std::optional<UnitScan>> scanned(units.size());
+  std::vector<const LessonUnit*> lessons(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!IsModula3Unit(units[i].outputName)) continue;
-    if (std::optional<std::string_view> text =
-            ScanTextOf(units[i].text, view.has_value(), learned.texts)) {
-      scanned[i] = ScanOfText(*text);
-    }
+    if (IsModula3Unit(units[i].outputName))
+      lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
   }
-  Learner learner(learned, alg, view.value_or(""));
+  Teacher teacher(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!scanned[i]) continue;
-    const UnitScan* exported = nullptr;
-    for (const std::optional<UnitScan>& other : scanned) {
-      if (!scanned[i]->isInterface && other && other->isInterface &&
-          other->name == scanned[i]->name) {
-        exported = &*other;
+    if (!lessons[i]) continue;
+    const LessonUnit* exported = nullptr;
+    for (const LessonUnit* other : lessons) {
+      if (!lessons[i]->isInterface && other && other->isInterface &&
+          other->name == lessons[i]->name) {
+        exported = other;
       }
     }
-    learner.Unit(i, *scanned[i], exported);
+    teacher.Unit(i, *lessons[i], exported);
   }
   return learned;
 }
-
 // ---------------------------------------------------------------------------
 // Names of the model.
 
@@ -909,7 +886,8 @@ class Checker {
               bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
               auto& clash =
                   sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash) clash = {Unit(scope.unit), a.prefix + "%" + a.suffix, ""};
+              if (both && !clash)
+                clash = {Unit(scope.unit), std::string(a.prefix) + "%" + std::string(a.suffix), ""};
             }
           }
           continue;
@@ -1004,7 +982,7 @@ class Checker {
       bool later = static_cast<std::size_t>(j) < i;
       const EventFile::Event& first = later ? second : event;
       const EventFile::Event& last = later ? event : second;
-      std::string made = pair.a->prefix + std::string(event.name) + pair.a->suffix;
+      std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
       Warn(last.line, ClashText("event " + Quoted(last.name),
                                 {Unit(pair.unit), made,
                                  "event " + std::string(first.name) + " on line " +
@@ -1267,28 +1245,67 @@ class Checker {
 
 }  // namespace
 
-std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
-                                         bool withView) {
-  if (!IsModula3Unit(name)) return std::nullopt;
+std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view templateText,
+                                       bool withView) {
+  if (!IsModula3Unit(name)) return nullptr;
   std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
-  if (!scan) return std::nullopt;
-  return ScanText(*scan);
+  if (!scan) return nullptr;
+  auto lesson = std::make_unique<MadeLesson>();
+  lesson->unit.templateName = lesson->texts.emplace_back(name);
+  lesson->unit.withView = withView;
+  LessonMaker(*lesson).Unit(*scan);
+  return lesson;
 }
 
-// FNV-1a over the template's bytes, eight at a time, and the view flag.
-std::uint64_t ProbeKey(std::string_view templateText, bool withView) {
-  constexpr std::uint64_t kPrime = 1099511628211u;
-  std::uint64_t hash = 14695981039346656037u ^ templateText.size();
-  std::size_t at = 0;
-  for (; at + 8 <= templateText.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, templateText.data() + at, 8);
-    hash = (hash ^ word) * kPrime;
-  }
-  for (; at < templateText.size(); ++at) {
-    hash = (hash ^ static_cast<unsigned char>(templateText[at])) * kPrime;
-  }
-  return (hash ^ (withView ? 1u : 2u)) * kPrime;
+namespace {
+
+std::string Literal(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Flag(bool flag) {
+  return flag ? "true" : "false";
+}
+
+// Writes the array of a lesson's elements as type name[] and returns its name;
+// returns "{}" for no elements, since C++ has no empty arrays.
+template <typename Element, typename Write>
+std::string Array(std::string& source, std::string_view type, std::string name,
+                  std::span<const Element> elements, Write write) {
+  if (elements.empty()) return "{}";
+  source += "constexpr " + std::string(type) + " " + name + "[] = {\n";
+  for (const Element& element : elements) source += "    {" + write(element) + "},\n";
+  source += "};\n";
+  return name;
+}
+
+std::string NameSource(const LessonName& n) {
+  return Literal(n.prefix) + ", " + Literal(n.suffix) + ", " + std::to_string(n.hole) + ", " +
+         std::to_string(n.event) + ", " + Flag(n.fill) + ", " + Flag(n.procedure) + ", " +
+         Flag(n.imported);
+}
+
+}  // namespace
+
+std::string LessonSource(const LessonUnit& lesson, int id) {
+  std::string source;
+  std::string n = std::to_string(id);
+  std::string imports = Array(source, "LessonName", "kImports" + n, lesson.imports, NameSource);
+  std::string scopes =
+      Array(source, "LessonScope", "kScopes" + n, lesson.scopes, [](const LessonScope& s) {
+        return std::to_string(s.style) + ", " + std::to_string(s.parent) + ", " +
+               std::to_string(s.first) + ", " + std::to_string(s.last);
+      });
+  std::string names = Array(source, "LessonName", "kNames" + n, lesson.names, NameSource);
+  std::string sites =
+      Array(source, "LessonSite", "kSites" + n, lesson.sites, [](const LessonSite& s) {
+        return Flag(s.printProc) + ", " + std::to_string(s.style) + ", " + std::to_string(s.scope);
+      });
+  source += "constexpr LessonUnit kLesson" + n + " = {" + Literal(lesson.templateName) + ", " +
+            Flag(lesson.withView) + ", " + Literal(lesson.name) + ", " + Flag(lesson.isInterface) +
+            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + names +
+            ", " + sites + "};\n";
+  return source;
 }
 
 std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,

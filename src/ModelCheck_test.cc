@@ -210,24 +210,25 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
                                   "scope, where the template declares it too: rename the event"}));
 }
 
-// What the build stored for the built-in templates is what the probe gives
-// them now, so a run that looks it up learns the same.
-TEST(CheckModel, TheStoredScansAreThoseOfTheBuiltinTemplates) {
+// What the build stored for the built-in templates is what the probe teaches
+// them now, so a run that uses it learns the same.
+TEST(CheckModel, TheStoredLessonsAreThoseOfTheBuiltinTemplates) {
   std::size_t units = 0;
   for (const StoredTemplate& stored : BuiltinTemplates()) {
     for (bool withView : {false, true}) {
-      std::optional<std::string> scan = ProbeScanText(stored.name, stored.content, withView);
-      if (!scan) continue;
+      std::unique_ptr<MadeLesson> lesson = MakeLesson(stored.name, stored.content, withView);
+      if (!lesson) continue;
       ++units;
-      std::uint64_t key = ProbeKey(stored.content, withView);
-      auto same = [key](const StoredProbeScan& s) { return s.key == key; };
-      auto found = std::find_if(BuiltinProbeScans().begin(), BuiltinProbeScans().end(), same);
-      ASSERT_NE(found, BuiltinProbeScans().end()) << stored.name;
-      EXPECT_EQ(found->text, *scan) << stored.name;
+      auto same = [&](const LessonUnit& l) {
+        return l.templateName == stored.name && l.withView == withView;
+      };
+      auto found = std::find_if(BuiltinLessons().begin(), BuiltinLessons().end(), same);
+      ASSERT_NE(found, BuiltinLessons().end()) << stored.name;
+      EXPECT_EQ(LessonSource(*found, 0), LessonSource(lesson->unit, 0)) << stored.name;
     }
   }
   EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name
-  EXPECT_EQ(BuiltinProbeScans().size(), units);
+  EXPECT_EQ(BuiltinLessons().size(), units);
 }
 
 }  // namespace
