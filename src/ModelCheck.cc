@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -526,17 +527,99 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
 using m3::IsIdentifierChar;
 using m3::IsLetter;
 
+// Eight characters at a time, since most of the check's time went to
+// looking at names: the high bit of each byte of the result is set where
+// that byte of word lies in [lo, hi]. Every byte must be below 0x80, so that
+// no sum carries into the next byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x80 * kOnes;
+
+std::uint64_t InRange(std::uint64_t word, unsigned lo, unsigned hi) {
+  return (word + kOnes * (0x80 - lo)) & ~(word + kOnes * (0x7F - hi)) & kHighBits;
+}
+
+// Whether every byte of word is an identifier's (see m3::IsIdentifierChar);
+// adds to small the small letters.
+bool AllIdentifierChars(std::uint64_t word, std::uint64_t& small) {
+  if (word & kHighBits) return false;
+  std::uint64_t letters = InRange(word, 'a', 'z');
+  small |= letters;
+  letters |= InRange(word, 'A', 'Z');
+  return (letters | InRange(word, '0', '9') | InRange(word, '_', '_')) == kHighBits;
+}
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+std::uint32_t Load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
 // An identifier with a small letter, which no reserved word has: what most
-// names are, told in one pass.
+// names are. The words looked at overlap where the size is no multiple of
+// eight; a name of fewer bytes repeats some of them to fill one word.
 bool IsPlainName(std::string_view name) {
   if (name.empty() || !IsLetter(name[0])) return false;
-  bool small = false;
-  for (char c : name) {
-    if (!IsIdentifierChar(c)) return false;
-    small = small || (c >= 'a' && c <= 'z');
+  const char* p = name.data();
+  std::size_t size = name.size();
+  std::uint64_t small = 0;
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (!AllIdentifierChars(Load8(p + at), small)) return false;
+    }
+    return AllIdentifierChars(Load8(p + size - 8), small) && small != 0;
   }
-  return small;
+  std::uint64_t word;
+  if (size >= 4) {
+    word = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
+  } else {
+    auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+    word = byte(0) * kOnes & ~std::uint64_t{0xFFFFFF};
+    word |= byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+  }
+  return AllIdentifierChars(word, small) && small != 0;
 }
+
+// A name's first and last eight bytes with its size: the whole of a name of
+// up to 16 bytes, which most are, so that such names are compared and
+// hashed without a loop.
+struct ShortKey {
+  std::uint64_t front = 0, back = 0;
+  std::size_t size = 0;
+
+  ShortKey() = default;
+  // Two loads that overlap, or cover the name between them, at every size.
+  explicit ShortKey(std::string_view name) : size(name.size()) {
+    const char* p = name.data();
+    if (size >= 8) {
+      std::memcpy(&front, p, 8);
+      std::memcpy(&back, p + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + size - 4, 4);
+      front = head;
+      back = tail;
+    } else if (size > 0) {
+      front = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[size / 2]) << 8 |
+              static_cast<unsigned char>(p[size - 1]) << 16;
+    }
+  }
+  bool operator==(const ShortKey&) const = default;
+  // Whether equal keys mean equal names.
+  bool Whole() const { return size <= 16; }
+  // The top bits of a table's worth: those of a product depend on every bit
+  // of the factors.
+  std::size_t Hash(int bits) const {
+    std::uint64_t mixed =
+        front * 0x9E3779B97F4A7C15u ^ back * 0xC2B2AE3D27D4EB4Fu ^ size * 0x165667B19E3779F9u;
+    return static_cast<std::size_t>(mixed >> (64 - bits));
+  }
+};
 
 // A name that would do: characters that no identifier holds are dropped and
 // the letter after them is capitalised; a name must start with a letter.
@@ -595,9 +678,8 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 class EventIndex {
  public:
   explicit EventIndex(const std::vector<EventFile::Event>& events) : events_(events) {
-    std::size_t size = 16;
-    while (size < 2 * events.size()) size *= 2;
-    slots_.assign(size, -1);
+    while ((std::size_t{1} << bits_) < 2 * events.size()) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, -1);
     next_.assign(events.size(), -1);
     hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
@@ -618,7 +700,7 @@ class EventIndex {
  private:
   std::size_t Probe(std::string_view name) const {
     std::size_t mask = slots_.size() - 1;
-    std::size_t at = Hash(name) & mask;
+    std::size_t at = ShortKey(name).Hash(bits_);
     while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
       at = (at + 1) & mask;
     }
@@ -626,17 +708,59 @@ class EventIndex {
   }
   int& Slot(std::string_view name) { return slots_[Probe(name)]; }
 
-  // FNV-1a, inline: names are short.
-  static std::size_t Hash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return static_cast<std::size_t>(hash ^ (hash >> 29));
-  }
-
   const std::vector<EventFile::Event>& events_;
+  int bits_ = 4;  // of the slots' number
   std::vector<int> slots_;
   std::vector<int> next_;
   std::vector<bool> hasEarlier_;
+};
+
+// Names with nothing to be said about them, by their keys: open addressing,
+// at most half full.
+class QuietSet {
+ public:
+  bool Holds(const ShortKey& key, std::string_view name) const {
+    if (slots_.empty()) return false;
+    const Slot& slot = slots_[At(key, name)];
+    return slot.key.size != 0;
+  }
+
+  void Add(const ShortKey& key, std::string_view name) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    Slot& slot = slots_[At(key, name)];
+    if (slot.key.size != 0) return;
+    slot = {key, name};
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    ShortKey key;  // of size 0 in an empty slot: names are never empty
+    std::string_view name;
+  };
+
+  // The slot that holds the name, or the empty one where it would go.
+  std::size_t At(const ShortKey& key, std::string_view name) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = key.Hash(bits_);
+    while (slots_[at].key.size != 0 &&
+           !(slots_[at].key == key && (key.Whole() || slots_[at].name == name))) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  void Grow() {
+    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::size_t{1} << bits_));
+    for (const Slot& slot : old) {
+      if (slot.key.size != 0) slots_[At(slot.key, slot.name)] = slot;
+    }
+  }
+
+  int bits_ = 0;  // of the slots' number
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -666,6 +790,8 @@ class Checker {
     unsigned stylesB;
     std::size_t unit;
     bool slices;  // b's name is a slice of a's
+    // Where it slices, what an event's name must start and end with.
+    std::string_view head, tail;
   };
   struct ArgPair {
     const Name* arg;
@@ -710,6 +836,10 @@ class Checker {
   // What is wrong with a name that the units write as use says, or "".
   std::string NameFault(std::string_view name, const HoleUse& use) const {
     if (!use.written || IsPlainName(name)) return {};
+    return FaultOfUnplainName(name, use);
+  }
+
+  std::string FaultOfUnplainName(std::string_view name, const HoleUse& use) const {
     bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
@@ -901,7 +1031,12 @@ class Checker {
         bool slices = b.prefix.starts_with(a.prefix) && b.suffix.ends_with(a.suffix);
         bool reverseSlices = a.prefix.starts_with(b.prefix) && a.suffix.ends_with(b.suffix);
         if (slices || !reverseSlices) {
-          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices});
+          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices, {}, {}});
+          EventPair& pair = eventPairs_.back();
+          if (slices) {
+            pair.head = b.prefix.substr(a.prefix.size());
+            pair.tail = b.suffix.substr(0, b.suffix.size() - a.suffix.size());
+          }
         }
       }
     }
@@ -945,7 +1080,7 @@ class Checker {
           Warn(event.line, ClashText(subject(), ClashOf(*clash), "rename the event"));
         }
       }
-      SameNameEvents(i);
+      if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
       }
@@ -959,12 +1094,12 @@ class Checker {
     const EventFile::Event& event = file_.events[i];
     std::optional<std::string_view> other;
     if (pair.slices) {
-      std::size_t head = pair.b->prefix.size() - pair.a->prefix.size();
-      std::size_t tail = pair.b->suffix.size() - pair.a->suffix.size();
       std::string_view name = event.name;
-      if (name.size() <= head + tail ||
-          name.substr(0, head) != std::string_view(pair.b->prefix).substr(pair.a->prefix.size()) ||
-          name.substr(name.size() - tail) != std::string_view(pair.b->suffix).substr(0, tail)) {
+      std::size_t head = pair.head.size(), tail = pair.tail.size();
+      // Most names differ from the tail in its last character: told without
+      // a call to compare them.
+      if (name.size() <= head + tail || (tail > 0 && name.back() != pair.tail.back()) ||
+          !name.ends_with(pair.tail) || !name.starts_with(pair.head)) {
         return;
       }
       other = name.substr(head, name.size() - head - tail);
@@ -994,7 +1129,6 @@ class Checker {
 
   // The first earlier event of the same name whose units then clash.
   void SameNameEvents(std::size_t i) {
-    if (!index_.HasEarlier(i)) return;
     const EventFile::Event& event = file_.events[i];
     for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
          j = index_.Next(j)) {
@@ -1018,15 +1152,15 @@ class Checker {
   void Arguments(const EventFile::Event& event) {
     int style = StyleOf(event.style);
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
+    const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
+    bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
-    std::string scratch;
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
       auto subject = [&] {
         return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
       };
-      if (std::string fault = NameFault(arg.name, learned_.argUse[static_cast<std::size_t>(style)]);
-          !fault.empty()) {
+      if (std::string fault = NameFault(arg.name, use); !fault.empty()) {
         Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) +
                            " " + fault + ": rename the argument, for example to " +
                            Quoted(Better(arg.name, false, "a")));
@@ -1040,33 +1174,44 @@ class Checker {
           break;
         }
       }
-      auto at = MayBeForbidden(scope.forbiddenFirsts, arg.name) ? scope.forbiddenArgs.find(arg.name)
-                                                                : scope.forbiddenArgs.end();
-      if (at != scope.forbiddenArgs.end()) {
-        Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
+      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) {
+        if (auto at = scope.forbiddenArgs.find(arg.name); at != scope.forbiddenArgs.end())
+          Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
       }
-      for (const ArgPair& pair : scope.argEventPairs) {
-        scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
-        if (pair.other->Match(scratch) == event.name) {
-          Warn(arg.line,
-               ClashText(subject(), {Unit(pair.unit), scratch, "the event's own name makes it too"},
-                         "rename the argument"));
-        }
-      }
-      for (const ArgPair& pair : scope.argArgPairs) {
-        scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
-        std::optional<std::string_view> other = pair.other->Match(scratch);
-        for (std::size_t b = 0; other && b < a; ++b) {
-          if (args[b].name != *other) continue;
-          Warn(arg.line, ClashText(subject(),
-                                   {Unit(pair.unit), scratch,
-                                    "argument " + Quoted(args[b].name) + " makes it too"},
-                                   "rename one of them"));
-          break;
-        }
-      }
+      if (pairs) ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
       if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
+    }
+  }
+
+  // Names that an argument makes through one pattern and the event or an
+  // earlier argument through another.
+  void ArgumentPairs(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
+                     std::size_t a, const StyleScope& scope) {
+    const EventFile::EventArg& arg = args[a];
+    auto subject = [&] {
+      return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+    };
+    std::string made;
+    for (const ArgPair& pair : scope.argEventPairs) {
+      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+      if (pair.other->Match(made) == event.name) {
+        Warn(arg.line,
+             ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
+                       "rename the argument"));
+      }
+    }
+    for (const ArgPair& pair : scope.argArgPairs) {
+      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+      std::optional<std::string_view> other = pair.other->Match(made);
+      for (std::size_t b = 0; other && b < a; ++b) {
+        if (args[b].name != *other) continue;
+        Warn(arg.line, ClashText(subject(),
+                                 {Unit(pair.unit), made,
+                                  "argument " + Quoted(args[b].name) + " makes it too"},
+                                 "rename one of them"));
+        break;
+      }
     }
   }
 
@@ -1099,24 +1244,30 @@ class Checker {
                     const Written& kind, int kindIndex) {
     if (name.empty() || sites.empty()) return;
     // Types and print procedures repeat: one that has nothing to be said about
-    // it is kept, in a slot by its length and ends, and passed at once.
-    std::string_view& quiet =
-        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)]
-              [(name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
-                static_cast<unsigned char>(name.back())) %
-               kQuietSlots];
-    if (quiet == name) return;
+    // it is kept, in a slot by its key, and passed at once.
+    QuietSet& quiet =
+        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)];
+    ShortKey key(name);
+    if (quiet.Holds(key, name) || Says(event, arg, name, sites, kind, kindIndex)) return;
+    quiet.Add(key, name);
+  }
+
+  // Warns about a type or print procedure that is not known to be quiet;
+  // false when nothing is to be said about it, whatever the event.
+  bool Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
+            const std::vector<std::pair<std::size_t, int>>& sites, const Written& kind,
+            int kindIndex) {
     auto subject = [&] {
       return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
-    } else if (name.find('.') == std::string_view::npos ||
-               Unimported(event, arg, sites, Qualifier(name), kindIndex,
-                          [&] { return subject() + std::string(name); })) {
-      quiet = name;
+      return true;
     }
+    return name.find('.') != std::string_view::npos &&
+           !Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                       [&] { return subject() + std::string(name); });
   }
 
   // A qualified name whose interface a unit that writes it neither imports
@@ -1233,11 +1384,9 @@ class Checker {
   // writes it imports it or its warning is out: by style, for types and print
   // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
-  std::set<std::string, std::less<>> told_;
-  static constexpr std::size_t kQuietSlots = 64;
-  // Types and print procedures with nothing to say: by style, kind and slot.
-  std::array<std::array<std::array<std::string_view, kQuietSlots>, 2>, kStyles>
-      quiet_{};  // interfaces already said to be missing
+  std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
+  // Types and print procedures with nothing to say: by style and kind.
+  std::array<std::array<QuietSet, 2>, kStyles> quiet_;
   std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
