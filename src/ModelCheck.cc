@@ -720,45 +720,45 @@ class EventIndex {
 class QuietSet {
  public:
   bool Holds(const ShortKey& key, std::string_view name) const {
-    if (slots_.empty()) return false;
-    const Slot& slot = slots_[At(key, name)];
-    return slot.key.size != 0;
+    return !slots_.empty() && slots_[At(key, name)].key.size != 0;
   }
 
   void Add(const ShortKey& key, std::string_view name) {
     if (2 * (size_ + 1) > slots_.size()) Grow();
     Slot& slot = slots_[At(key, name)];
     if (slot.key.size != 0) return;
-    slot = {key, name};
+    slot = {key, name.data()};
     ++size_;
   }
 
  private:
   struct Slot {
     ShortKey key;  // of size 0 in an empty slot: names are never empty
-    std::string_view name;
+    const char* data = nullptr;
   };
 
   // The slot that holds the name, or the empty one where it would go.
   std::size_t At(const ShortKey& key, std::string_view name) const {
-    std::size_t mask = slots_.size() - 1;
     std::size_t at = key.Hash(bits_);
-    while (slots_[at].key.size != 0 &&
-           !(slots_[at].key == key && (key.Whole() || slots_[at].name == name))) {
-      at = (at + 1) & mask;
+    for (;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.key.size == 0) return at;
+      if (slot.key == key && (key.Whole() || std::string_view(slot.data, key.size) == name))
+        return at;
     }
-    return at;
   }
 
   void Grow() {
     bits_ = slots_.empty() ? 6 : bits_ + 1;
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::size_t{1} << bits_));
+    mask_ = (std::size_t{1} << bits_) - 1;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
     for (const Slot& slot : old) {
-      if (slot.key.size != 0) slots_[At(slot.key, slot.name)] = slot;
+      if (slot.key.size != 0) slots_[At(slot.key, {slot.data, slot.key.size})] = slot;
     }
   }
 
   int bits_ = 0;  // of the slots' number
+  std::size_t mask_ = 0;
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
 };
@@ -834,12 +834,13 @@ class Checker {
   const std::string& Unit(std::size_t unit) const { return units_[unit].outputName; }
 
   // What is wrong with a name that the units write as use says, or "".
-  std::string NameFault(std::string_view name, const HoleUse& use) const {
-    if (!use.written || IsPlainName(name)) return {};
-    return FaultOfUnplainName(name, use);
+  // A name that the units do not write, or a plain one: nothing to say.
+  static bool IsQuiet(std::string_view name, const HoleUse& use) {
+    return !use.written || IsPlainName(name);
   }
 
-  std::string FaultOfUnplainName(std::string_view name, const HoleUse& use) const {
+  std::string NameFault(std::string_view name, const HoleUse& use) const {
+    if (IsQuiet(name, use)) return {};
     bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
@@ -1065,26 +1066,35 @@ class Checker {
     for (std::size_t i = 0; i < file_.events.size(); ++i) {
       const EventFile::Event& event = file_.events[i];
       int style = StyleOf(event.style);
-      auto subject = [&event] { return "event " + Quoted(event.name); };
-      if (std::string fault =
-              NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(style)]);
-          !fault.empty()) {
-        Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
-                             ": rename the event, for example to " +
-                             Quoted(Better(event.name, true, "E")));
-      }
-      auto at = MayBeForbidden(forbiddenFirsts_, event.name) ? forbiddenEvents_.find(event.name)
-                                                             : forbiddenEvents_.end();
-      if (at != forbiddenEvents_.end()) {
-        if (const std::optional<Forbidden>& clash = at->second[static_cast<std::size_t>(style)]) {
-          Warn(event.line, ClashText(subject(), ClashOf(*clash), "rename the event"));
-        }
-      }
+      // What needs a closer look is rare: each check first passes what it can
+      // at once, and looks closer in a function of its own.
+      if (!IsQuiet(event.name, learned_.eventUse[static_cast<std::size_t>(style)]))
+        EventName(event);
+      if (MayBeForbidden(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
       if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
       }
       Arguments(event);
+    }
+  }
+
+  void EventName(const EventFile::Event& event) {
+    std::string fault =
+        NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
+    if (fault.empty()) return;
+    Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
+                         ": rename the event, for example to " +
+                         Quoted(Better(event.name, true, "E")));
+  }
+
+  void ForbiddenEvent(const EventFile::Event& event) {
+    auto at = forbiddenEvents_.find(event.name);
+    if (at == forbiddenEvents_.end()) return;
+    if (const std::optional<Forbidden>& clash =
+            at->second[static_cast<std::size_t>(StyleOf(event.style))]) {
+      Warn(event.line,
+           ClashText("event " + Quoted(event.name), ClashOf(*clash), "rename the event"));
     }
   }
 
@@ -1157,31 +1167,41 @@ class Checker {
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
-      auto subject = [&] {
-        return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
-      };
-      if (std::string fault = NameFault(arg.name, use); !fault.empty()) {
-        Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) +
-                           " " + fault + ": rename the argument, for example to " +
-                           Quoted(Better(arg.name, false, "a")));
-      }
+      if (!IsQuiet(arg.name, use)) ArgumentName(event, arg, use);
       if (scope.argsDeclaredIn) {
         for (std::size_t b = 0; b < a; ++b) {
           if (args[b].name != arg.name) continue;
-          Warn(arg.line, subject() + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
-                             " declares " + Quoted(arg.name) +
+          Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
+                             Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
                              " twice in one scope: rename one of them");
           break;
         }
       }
-      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) {
-        if (auto at = scope.forbiddenArgs.find(arg.name); at != scope.forbiddenArgs.end())
-          Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
-      }
+      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) ForbiddenArgument(event, arg, scope);
       if (pairs) ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
       if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
     }
+  }
+
+  static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
+    return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+  }
+
+  void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
+                    const HoleUse& use) {
+    std::string fault = NameFault(arg.name, use);
+    if (fault.empty()) return;
+    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) + " " +
+                       fault + ": rename the argument, for example to " +
+                       Quoted(Better(arg.name, false, "a")));
+  }
+
+  void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
+                         const StyleScope& scope) {
+    auto at = scope.forbiddenArgs.find(arg.name);
+    if (at == scope.forbiddenArgs.end()) return;
+    Warn(arg.line, ClashText(ArgumentText(event, arg), ClashOf(at->second), "rename the argument"));
   }
 
   // Names that an argument makes through one pattern and the event or an
@@ -1189,9 +1209,7 @@ class Checker {
   void ArgumentPairs(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
                      std::size_t a, const StyleScope& scope) {
     const EventFile::EventArg& arg = args[a];
-    auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
-    };
+    auto subject = [&] { return ArgumentText(event, arg); };
     std::string made;
     for (const ArgPair& pair : scope.argEventPairs) {
       made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
