@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -363,7 +362,7 @@ struct HoleUse {
 };
 
 struct UnitImports {
-  std::set<std::string, std::less<>> fixed;
+  std::vector<std::string_view> fixed;  // into a lesson or Learned::texts
   bool model = false;
 };
 
@@ -391,7 +390,7 @@ class Teacher {
     UnitImports& imports = learned_.imports[unit];
     for (const LessonName& name : lesson.imports) {
       if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
-      if (!name.hole) imports.fixed.emplace(Text(name.prefix, name.fill));
+      if (!name.hole) imports.fixed.push_back(Text(name.prefix, name.fill));
     }
     auto base = static_cast<int>(learned_.scopes.size());
     for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
@@ -400,6 +399,8 @@ class Teacher {
       learned.unit = unit;
       learned.style = scope.style;
       learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
+      learned.fixed.reserve(scope.last - scope.first +
+                            (k == 0 && exported ? exported->scopes[0].last : 0));
       for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
       if (k != 0 || !exported) continue;
       for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
@@ -507,6 +508,9 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
     if (IsModula3Unit(units[i].outputName))
       lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
   }
+  std::size_t scopes = 0;
+  for (const LessonUnit* lesson : lessons) scopes += lesson ? lesson->scopes.size() : 0;
+  learned.scopes.reserve(scopes);
   Teacher teacher(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!lessons[i]) continue;
@@ -541,9 +545,10 @@ std::uint64_t InRange(std::uint64_t word, unsigned lo, unsigned hi) {
 // adds to small the small letters.
 bool AllIdentifierChars(std::uint64_t word, std::uint64_t& small) {
   if (word & kHighBits) return false;
-  std::uint64_t letters = InRange(word, 'a', 'z');
-  small |= letters;
-  letters |= InRange(word, 'A', 'Z');
+  // Bit 5 set, a capital is its small letter; the small ones have it already,
+  // and shifted by two it is the high bit of its byte.
+  std::uint64_t letters = InRange(word | 0x20 * kOnes, 'a', 'z');
+  small |= letters & word << 2;
   return (letters | InRange(word, '0', '9') | InRange(word, '_', '_')) == kHighBits;
 }
 
@@ -584,39 +589,32 @@ bool IsPlainName(std::string_view name) {
   return AllIdentifierChars(word, small) && small != 0;
 }
 
-// A name's first and last eight bytes with its size: the whole of a name of
-// up to 16 bytes, which most are, so that such names are compared and
-// hashed without a loop.
+// Three four-byte windows of a name, at its start, middle and end, with its
+// size: the whole of a name of up to 12 bytes, which most are, so that such
+// names are compared and hashed without a loop or a call. The windows
+// overlap in a shorter name; fewer than four bytes are taken one by one.
 struct ShortKey {
   std::uint64_t front = 0, back = 0;
   std::size_t size = 0;
 
   ShortKey() = default;
-  // Two loads that overlap, or cover the name between them, at every size.
   explicit ShortKey(std::string_view name) : size(name.size()) {
     const char* p = name.data();
-    if (size >= 8) {
-      std::memcpy(&front, p, 8);
-      std::memcpy(&back, p + size - 8, 8);
-    } else if (size >= 4) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, p, 4);
-      std::memcpy(&tail, p + size - 4, 4);
-      front = head;
-      back = tail;
+    if (size >= 4) {
+      front = Load4(p) | std::uint64_t{Load4(p + (size - 4) / 2)} << 32;
+      back = Load4(p + size - 4);
     } else if (size > 0) {
-      front = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[size / 2]) << 8 |
-              static_cast<unsigned char>(p[size - 1]) << 16;
+      auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+      front = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
     }
   }
   bool operator==(const ShortKey&) const = default;
   // Whether equal keys mean equal names.
-  bool Whole() const { return size <= 16; }
+  bool Whole() const { return size <= 12; }
   // The top bits of a table's worth: those of a product depend on every bit
   // of the factors.
   std::size_t Hash(int bits) const {
-    std::uint64_t mixed =
-        front * 0x9E3779B97F4A7C15u ^ back * 0xC2B2AE3D27D4EB4Fu ^ size * 0x165667B19E3779F9u;
+    std::uint64_t mixed = (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u;
     return static_cast<std::size_t>(mixed >> (64 - bits));
   }
 };
@@ -925,12 +923,14 @@ class Checker {
       if (scope.modelImports && !file_.imports.empty()) {
         withImports = scope.fixed;
         names = &withImports;
-        std::set<std::string_view> seen;
+        std::vector<std::string_view> seen;
         for (const FixedName& f : scope.fixed) {
-          if (f.origin == Origin::Imported) seen.insert(f.text);
+          if (f.origin == Origin::Imported) seen.push_back(f.text);
         }
         for (const EventFile::Import& import : file_.imports) {
-          if (!seen.insert(import.name).second) continue;  // the writer imports a name once
+          // The writer imports a name once.
+          if (std::find(seen.begin(), seen.end(), import.name) != seen.end()) continue;
+          seen.push_back(import.name);
           withImports.push_back({import.name, Origin::ModelImport, false});
           ImportClash(scope, withImports.back().text, import.line);
         }
@@ -986,19 +986,27 @@ class Checker {
 
   // A name made of the algorithm or view name that the scope has twice.
   void RunNameClashes(const LearnedScope& scope, const std::vector<FixedName>& fixed) {
-    auto fromRunNames = [](const FixedName& f) { return f.fromRunNames; };
-    if (std::none_of(fixed.begin(), fixed.end(), fromRunNames)) return;
-    std::map<std::string_view, const FixedName*> seen;
+    // A clash needs a name made of the algorithm or view name, so only the
+    // texts of those are looked for.
+    std::vector<std::string_view> made;
     for (const FixedName& f : fixed) {
-      auto [at, isNew] = seen.try_emplace(f.text, &f);
-      if (isNew || (!f.fromRunNames && !at->second->fromRunNames)) continue;
-      bool implemented =
-          f.procedure && at->second->procedure && (f.inherited || at->second->inherited);
+      if (f.fromRunNames) made.push_back(f.text);
+    }
+    for (std::size_t i = 0; i < fixed.size() && !made.empty(); ++i) {
+      const FixedName& f = fixed[i];
+      if (std::find(made.begin(), made.end(), f.text) == made.end()) continue;
+      auto same = [&f](const FixedName& g) { return g.text == f.text; };
+      auto earlier =
+          std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
+      if (earlier == fixed.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+      const FixedName& first = *earlier;
+      if (!f.fromRunNames && !first.fromRunNames) continue;
+      bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
       if (implemented) continue;
-      if (f.origin == Origin::Imported && at->second->origin == Origin::Imported) continue;
+      if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
       // An import of the event file has a warning of its own, on its line.
-      if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;
-      const FixedName& other = f.fromRunNames ? *at->second : f;
+      if (f.origin == Origin::ModelImport || first.origin == Origin::ModelImport) continue;
+      const FixedName& other = f.fromRunNames ? first : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
                         {Unit(scope.unit), std::string(f.text), Where(other)},
                         "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
@@ -1165,22 +1173,41 @@ class Checker {
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
     bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
+    std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
       if (!IsQuiet(arg.name, use)) ArgumentName(event, arg, use);
-      if (scope.argsDeclaredIn) {
-        for (std::size_t b = 0; b < a; ++b) {
-          if (args[b].name != arg.name) continue;
-          Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                             Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
-                             " twice in one scope: rename one of them");
-          break;
-        }
-      }
+      if (scope.argsDeclaredIn && MaybeEarlier(earlier, arg.name))
+        TwiceDeclared(event, args, a, scope);
       if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) ForbiddenArgument(event, arg, scope);
       if (pairs) ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
       if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
+    }
+  }
+
+  // Whether an earlier argument may have the name: bits for the sizes and
+  // first characters of those before, which tell most names apart without a
+  // loop over them, whose end the processor cannot foresee.
+  static bool MaybeEarlier(std::uint64_t& earlier, std::string_view name) {
+    std::uint64_t bit = std::uint64_t{1}
+                        << ((name.size() * 7 +
+                             (name.empty() ? 0 : static_cast<unsigned char>(name[0]))) &
+                            63);
+    bool maybe = (earlier & bit) != 0;
+    earlier |= bit;
+    return maybe;
+  }
+
+  void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
+                     std::size_t a, const StyleScope& scope) {
+    const EventFile::EventArg& arg = args[a];
+    for (std::size_t b = 0; b < a; ++b) {
+      if (args[b].name != arg.name) continue;
+      Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
+                         Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                         " twice in one scope: rename one of them");
+      return;
     }
   }
 
@@ -1330,7 +1357,8 @@ class Checker {
 
   bool Imported(std::string_view name, std::size_t unit) const {
     const UnitImports& imports = learned_.imports[unit];
-    if (imports.fixed.count(name)) return true;
+    if (std::find(imports.fixed.begin(), imports.fixed.end(), name) != imports.fixed.end())
+      return true;
     if (!imports.model) return false;
     return std::any_of(file_.imports.begin(), file_.imports.end(),
                        [name](const EventFile::Import& i) { return i.name == name; });
