@@ -28,7 +28,7 @@ int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
 
-// Keyed by views of names that outlive the map: of the scans, of
+// Keyed by views of names that outlive the map: of the lessons, of
 // Learned::texts or of the event file.
 template <typename Value>
 using TextMap = std::unordered_map<std::string_view, Value>;
@@ -1454,6 +1454,7 @@ std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view t
 
 namespace {
 
+// Names are Modula-3 identifiers, with markers: no character needs an escape.
 std::string Literal(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }

@@ -16,7 +16,7 @@ namespace tessel {
 struct LessonName {
   std::string_view prefix;
   std::string_view suffix;
-  std::uint8_t hole = 0;   // 0 when fixed; else the kind of the model's name
+  std::uint8_t hole = 0;   // 0 when fixed; else the model's name: Import, Event or Arg of Hole
   std::uint8_t event = 0;  // the probe event whose name (or argument) it is
   bool fill = false;
   bool procedure = false;
@@ -37,7 +37,7 @@ struct LessonSite {
 };
 
 struct LessonUnit {
-  std::string_view templateName;  // of a built-in template; "" otherwise
+  std::string_view templateName;  // of the template, or of the output, it was made of
   bool withView = false;
   std::string_view name;  // the unit's own, with markers
   bool isInterface = false;
