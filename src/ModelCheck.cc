@@ -672,20 +672,23 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
   return true;
 }
 
-// The events' names, looked up without a copy of any.
+// The events' names, looked up without a copy of any. The check runs while
+// the whole model is in memory, so the index is kept small: its slots are at
+// most two thirds full, and only a repeated name has a list of events.
 class EventIndex {
  public:
-  explicit EventIndex(const std::vector<EventFile::Event>& events) : events_(events) {
-    while ((std::size_t{1} << bits_) < 2 * events.size()) ++bits_;
-    slots_.assign(std::size_t{1} << bits_, -1);
-    next_.assign(events.size(), -1);
+  explicit EventIndex(const std::vector<EventFile::Event>& events)
+      : events_(events), slots_(events.size() + events.size() / 2 + 16, -1) {
     hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
       int& slot = Slot(events[i].name);
-      next_[i] = slot;
-      if (slot >= 0) hasEarlier_[static_cast<std::size_t>(slot)] = true;
+      if (slot >= 0) {
+        hasEarlier_[static_cast<std::size_t>(slot)] = true;
+        next_.emplace_back(static_cast<int>(i), slot);
+      }
       slot = static_cast<int>(i);
     }
+    std::reverse(next_.begin(), next_.end());  // by event, for Next
   }
 
   // Whether an earlier event has the same name: rare, and known without a look-up.
@@ -693,23 +696,26 @@ class EventIndex {
 
   // The first event of that name, or -1; Next gives the later ones.
   int First(std::string_view name) const { return slots_[Probe(name)]; }
-  int Next(int event) const { return next_[static_cast<std::size_t>(event)]; }
+  int Next(int event) const {
+    auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
+    return at != next_.end() && at->first == event ? at->second : -1;
+  }
 
  private:
+  // Where the hash falls in the slots, which are no power of two in number:
+  // the top bits of its product with that number.
   std::size_t Probe(std::string_view name) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = ShortKey(name).Hash(bits_);
+    std::size_t at = ShortKey(name).Hash(32) * slots_.size() >> 32;
     while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
-      at = (at + 1) & mask;
+      at = at + 1 == slots_.size() ? 0 : at + 1;
     }
     return at;
   }
   int& Slot(std::string_view name) { return slots_[Probe(name)]; }
 
   const std::vector<EventFile::Event>& events_;
-  int bits_ = 4;  // of the slots' number
   std::vector<int> slots_;
-  std::vector<int> next_;
+  std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
   std::vector<bool> hasEarlier_;
 };
 
