@@ -4,8 +4,8 @@
 // events. Templates: the default work list, read from --templates=DIR, else
 // from $TESSEL_BENCH_TEMPLATES, else from src/templates.
 //
-// Parse counts input bytes; the Generate benchmarks count output bytes,
-// written to a writer that only counts them.
+// Parse and CheckModel count input bytes; the Generate benchmarks count
+// output bytes, written to a writer that only counts them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,7 +22,9 @@
 #include "EventFile.h"
 #include "EventGen.h"
 #include "InMemory.h"
+#include "ModelCheck.h"
 #include "Template.h"
+#include "TemplateBundle.h"
 
 namespace {
 
@@ -74,7 +76,6 @@ std::string ReadFile(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
-
 
 // Takes --templates=DIR out of argv, so that the library sees only its flags.
 fs::path TemplateDir(int& argc, char** argv) {
@@ -184,6 +185,35 @@ void BM_ParseAndGenerate(benchmark::State& state, const Input* input,
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// The units of the work list as a run hands them to the check. A template
+// that is a built-in one's copy is given as the built-in, whose lessons the
+// build stored; any other is learned from in every iteration, as a run with
+// -templates does.
+std::vector<tessel::UnitTemplate> CheckUnits(const std::string& algName,
+                                             const std::vector<NamedText>& templates) {
+  std::vector<tessel::UnitTemplate> units;
+  for (const NamedText& t : templates) {
+    std::string_view text = t.text;
+    for (const tessel::StoredTemplate& stored : tessel::BuiltinTemplates()) {
+      if (stored.name == t.name && stored.content == t.text) text = stored.content;
+    }
+    units.push_back({algName + t.name, text});
+  }
+  return units;
+}
+
+// The event-file check alone, on a parsed file: what a run adds to
+// ParseAndGenerateAll.
+void BM_CheckModel(benchmark::State& state, const Input* input,
+                   std::vector<tessel::UnitTemplate> units) {
+  for (auto _ : state) {
+    std::vector<tessel::Warning> warnings =
+        tessel::CheckModel(input->file, input->algName, std::nullopt, units);
+    benchmark::DoNotOptimize(warnings.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->text.size()));
+}
+
 void Register(const std::vector<Input>& inputs, const std::vector<NamedText>& templates) {
   std::vector<const NamedText*> all;
   for (const NamedText& t : templates) all.push_back(&t);
@@ -201,6 +231,8 @@ void Register(const std::vector<Input>& inputs, const std::vector<NamedText>& te
     benchmark::RegisterBenchmark(("GenerateAll/" + input.label).c_str(), BM_Generate, &input, all);
     benchmark::RegisterBenchmark(("ParseAndGenerateAll/" + input.label).c_str(),
                                  BM_ParseAndGenerate, &input, all);
+    benchmark::RegisterBenchmark(("CheckModel/" + input.label).c_str(), BM_CheckModel, &input,
+                                 CheckUnits(input.algName, templates));
   }
 }
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -17,6 +17,7 @@
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
 #include "Template.h"
+#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -27,7 +28,7 @@ int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
 
-// Keyed by views of names that outlive the map: of the scans, of
+// Keyed by views of names that outlive the map: of the lessons, of
 // Learned::texts or of the event file.
 template <typename Value>
 using TextMap = std::unordered_map<std::string_view, Value>;
@@ -136,16 +137,190 @@ std::string ProbeText() {
 }
 
 // ---------------------------------------------------------------------------
-// What the probe's units teach.
+// What the probe's units teach, before the algorithm and view names are
+// known: a lesson (ProbeScans.h). The build makes the lessons of the built-in
+// templates; a run makes those of a template directory.
+
+// The kinds of model names whose writing the units teach, and the ways: bit
+// kWays * kind + way of LessonUnit::uses.
+enum class Way : std::uint8_t { Written, AtStart, Bare, Declared };
+constexpr int kWays = 4;
+constexpr int kUseKinds = 3 + 2 * kStyles;  // algorithm, view, import, event and argument by style
+
+// The kind of a piece's name, or -1 for a type or print procedure.
+int UseKind(const Piece& piece) {
+  switch (*piece.hole) {
+    case Hole::Alg: return 0;
+    case Hole::View: return 1;
+    case Hole::Import: return 2;
+    case Hole::Event: return 3 + piece.index % kStyles;
+    case Hole::Arg: return 3 + kStyles + EventOfArg(piece.index) % kStyles;
+    case Hole::Type:
+    case Hole::Proc: return -1;
+  }
+  return -1;
+}
+
+std::uint64_t UseBit(int kind, Way way) {
+  return std::uint64_t{1} << (kWays * kind + static_cast<int>(way));
+}
+
+bool IsModula3Unit(std::string_view outputName) {
+  return outputName.ends_with(".i3") || outputName.ends_with(".m3");
+}
+
+// The scan of the unit that a template makes of the probe.
+std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
+  EventFile probe;
+  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
+  std::string viewMarker = Marker(Hole::View, 0);
+  std::optional<std::string_view> probeView;
+  if (withView) probeView = viewMarker;
+  MemoryWriter out;
+  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
+      Template::Result::Done) {
+    return std::nullopt;
+  }
+  return m3::ScopesOf(out.text());
+}
+
+class LessonMaker {
+ public:
+  explicit LessonMaker(MadeLesson& lesson) : lesson_(lesson) {}
+
+  void Unit(const m3::UnitScopes& scan) {
+    lesson_.unit.name = Keep(scan.name);
+    lesson_.unit.isInterface = scan.isInterface;
+    NoteUse(scan.name, false);
+    for (const std::string& name : scan.imports) {
+      Pieces pieces = Decode(name);
+      NoteUse(pieces, true);
+      if (std::optional<LessonName> learned = NameOf(pieces)) lesson_.imports.push_back(*learned);
+    }
+    for (std::size_t k = 0; k < scan.scopes.size(); ++k) {
+      const m3::Scope& scope = scan.scopes[k];
+      int style = EventOf(scope.owner);
+      if (style == -1 && scope.parent >= 0)
+        style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
+      auto first = static_cast<std::uint32_t>(lesson_.names.size());
+      for (const m3::Declaration& d : scope.names) {
+        bool isImport = k == 0 && std::find(scan.imports.begin(), scan.imports.end(), d.name) !=
+                                      scan.imports.end();
+        Declare(d, isImport);
+      }
+      lesson_.scopes.push_back(
+          {style, scope.parent, first, static_cast<std::uint32_t>(lesson_.names.size())});
+    }
+    for (const m3::Use& use : scan.uses) {
+      NoteUse(use.member, false);
+      if (!HasMarker(use.head)) continue;
+      Pieces head = Decode(use.head);
+      NoteUse(head, false);
+      Site(head, use.scope);
+    }
+    lesson_.unit.imports = lesson_.imports;
+    lesson_.unit.scopes = lesson_.scopes;
+    lesson_.unit.names = lesson_.names;
+    lesson_.unit.sites = lesson_.sites;
+  }
+
+ private:
+  std::string_view Keep(std::string text) { return lesson_.texts.emplace_back(std::move(text)); }
+
+  // The probe event that a scope's owner is named after, or -1.
+  static int EventOf(std::string_view owner) {
+    if (!HasMarker(owner)) return -1;
+    for (const Piece& piece : Decode(owner)) {
+      if (piece.hole == Hole::Event) return piece.index;
+    }
+    return -1;
+  }
+
+  void Declare(const m3::Declaration& d, bool isImport) {
+    if (!HasMarker(d.name)) {
+      lesson_.names.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
+      return;
+    }
+    Pieces pieces = Decode(d.name);
+    NoteUse(pieces, true);
+    if (std::optional<LessonName> name = NameOf(pieces)) {
+      name->procedure = d.procedure;
+      name->imported = isImport;
+      lesson_.names.push_back(*name);
+    }
+  }
+
+  // The name with its markers of the algorithm and view names kept, or
+  // nothing when it holds two names of the model, or a type or print
+  // procedure: too rare to learn.
+  std::optional<LessonName> NameOf(const Pieces& pieces) {
+    LessonName name;
+    std::string prefix, suffix;
+    bool holed = false;
+    for (const Piece& piece : pieces) {
+      std::string& side = holed ? suffix : prefix;
+      if (!piece.hole) {
+        side += piece.literal;
+      } else if (piece.hole == Hole::Alg || piece.hole == Hole::View) {
+        side += Marker(*piece.hole, piece.index);
+        name.fill = true;
+      } else if (holed || piece.hole == Hole::Type || piece.hole == Hole::Proc) {
+        return std::nullopt;
+      } else {
+        holed = true;
+        name.hole = static_cast<std::uint8_t>(*piece.hole);
+        name.event = static_cast<std::uint8_t>(piece.hole == Hole::Event ? piece.index
+                                                                         : EventOfArg(piece.index));
+      }
+    }
+    name.prefix = Keep(std::move(prefix));
+    if (!suffix.empty()) name.suffix = Keep(std::move(suffix));
+    return name;
+  }
+
+  void NoteUse(std::string_view name, bool declared) {
+    if (HasMarker(name)) NoteUse(Decode(name), declared);
+  }
+
+  void NoteUse(const Pieces& pieces, bool declared) {
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      if (!pieces[j].hole) continue;
+      int kind = UseKind(pieces[j]);
+      if (kind < 0) continue;
+      std::uint64_t& uses = lesson_.unit.uses;
+      uses |= UseBit(kind, Way::Written);
+      if (j == 0) uses |= UseBit(kind, Way::AtStart);
+      if (pieces.size() == 1) uses |= UseBit(kind, Way::Bare);
+      if (pieces.size() == 1 && declared) uses |= UseBit(kind, Way::Declared);
+    }
+  }
+
+  // A type or print procedure of the probe, written where it is used.
+  void Site(const Pieces& head, int scope) {
+    if (head.size() != 1 || !head[0].hole || scope < 0) return;
+    Hole hole = *head[0].hole;
+    if (hole != Hole::Type && hole != Hole::Proc) return;
+    LessonSite site{hole == Hole::Proc, static_cast<std::uint8_t>(EventOfTypeOrProc(head[0].index)),
+                    static_cast<std::uint32_t>(scope)};
+    auto same = [&site](const LessonSite& s) {
+      return s.printProc == site.printProc && s.style == site.style && s.scope == site.scope;
+    };
+    if (std::none_of(lesson_.sites.begin(), lesson_.sites.end(), same))
+      lesson_.sites.push_back(site);
+  }
+
+  MadeLesson& lesson_;
+};
+
+// ---------------------------------------------------------------------------
+// What the run's units teach, with the algorithm and view names filled in.
 
 // A name that a unit declares: fixed (the whole of prefix), or made of one
-// name of the model between a prefix and a suffix. Algorithm and view names
-// are filled in already.
+// name of the model between a prefix and a suffix.
 struct Name {
-  std::string prefix;
+  std::string_view prefix;
   std::optional<Hole> hole;  // Import, Event or Arg
-  std::string suffix;
-  int index = 0;  // the probe's number of the hole
+  std::string_view suffix;
 
   bool SamePattern(const Name& other) const {
     return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
@@ -160,30 +335,10 @@ struct Name {
   }
 };
 
-std::optional<Name> Instantiate(const Pieces& pieces, std::string_view alg, std::string_view view) {
-  Name name;
-  for (const Piece& piece : pieces) {
-    std::string& side = name.hole ? name.suffix : name.prefix;
-    if (!piece.hole) {
-      side += piece.literal;
-    } else if (piece.hole == Hole::Alg) {
-      side += alg;
-    } else if (piece.hole == Hole::View) {
-      side += view;
-    } else if (name.hole || piece.hole == Hole::Type || piece.hole == Hole::Proc) {
-      return std::nullopt;  // two names of the model in one: too rare to learn
-    } else {
-      name.hole = piece.hole;
-      name.index = piece.index;
-    }
-  }
-  return name;
-}
-
 enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
 
 struct FixedName {
-  std::string_view text;  // into a scan's text, Learned::texts or the event file
+  std::string_view text;  // into a lesson, Learned::texts or the event file
   Origin origin;
   bool fromRunNames;       // made of the algorithm or view name
   bool procedure = false;  // a procedure, which a module may implement for its interface
@@ -207,7 +362,7 @@ struct HoleUse {
 };
 
 struct UnitImports {
-  std::set<std::string, std::less<>> fixed;
+  std::vector<std::string_view> fixed;  // into a lesson or Learned::texts
   bool model = false;
 };
 
@@ -218,348 +373,251 @@ struct Learned {
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
-  // The scans made in this run and the fixed names made of the algorithm or
-  // view name, which the scopes' names view.
-  std::vector<std::unique_ptr<std::string>> texts;
+  // The lessons made in this run and the names filled in with the algorithm
+  // or view name, which the scopes' names view.
+  std::vector<std::unique_ptr<MadeLesson>> lessons;
+  std::deque<std::string> texts;
 };
 
-// A unit's scan as the Learner reads it: every name is a view into the
-// scan's text (see ScanText), and the declarations of all scopes are in one
-// list, so reading a scan makes few allocations.
-struct ScanDeclaration {
-  std::string_view name;
-  bool procedure = false;
-};
-
-struct ScanScope {
-  int parent = -1;
-  std::string_view owner;
-  std::size_t first = 0, last = 0;  // its declarations in UnitScan::declarations
-};
-
-struct ScanUse {
-  std::string_view head, member;
-  int scope = 0;
-};
-
-struct UnitScan {
-  std::string_view name;
-  bool isInterface = false;
-  std::vector<std::string_view> imports;
-  std::vector<ScanScope> scopes;
-  std::vector<ScanDeclaration> declarations;
-  std::vector<ScanUse> uses;
-
-  std::span<const ScanDeclaration> NamesOf(const ScanScope& scope) const {
-    return std::span(declarations).subspan(scope.first, scope.last - scope.first);
-  }
-};
-
-void Note(std::optional<std::size_t>& where, std::size_t unit) {
-  if (!where) where = unit;
-}
-
-class Learner {
+class Teacher {
  public:
-  Learner(Learned& learned, std::string_view alg, std::string_view view)
+  Teacher(Learned& learned, std::string_view alg, std::string_view view)
       : learned_(learned), alg_(alg), view_(view) {}
 
   // A module's own scope holds the declarations of its interface too.
-  void Unit(std::size_t unit, const UnitScan& scopes, const UnitScan* exported) {
-    unit_ = unit;
-    NoteUse(scopes.name, false);
+  void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
+    NoteUses(unit, lesson.uses);
     UnitImports& imports = learned_.imports[unit];
-    for (std::string_view name : scopes.imports) {
-      Pieces pieces = Decode(name);
-      NoteUse(pieces, true);
-      std::optional<Name> learned = Instantiate(pieces, alg_, view_);
-      if (!learned) continue;
-      if (learned->hole == Hole::Import) imports.model = true;
-      if (!learned->hole) imports.fixed.insert(learned->prefix);
+    for (const LessonName& name : lesson.imports) {
+      if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
+      if (!name.hole) imports.fixed.push_back(Text(name.prefix, name.fill));
     }
-    std::vector<int> eventOf(scopes.scopes.size(), -1);
-    std::vector<int> index(scopes.scopes.size(), -1);
-    for (std::size_t k = 0; k < scopes.scopes.size(); ++k) {
-      const ScanScope& scope = scopes.scopes[k];
-      int parent = scope.parent;
-      int event = EventOf(scope);
-      if (event == -1 && parent >= 0) event = eventOf[static_cast<std::size_t>(parent)];
-      eventOf[k] = event;
-      index[k] = static_cast<int>(learned_.scopes.size());
+    auto base = static_cast<int>(learned_.scopes.size());
+    for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
+      const LessonScope& scope = lesson.scopes[k];
       LearnedScope& learned = learned_.scopes.emplace_back();
       learned.unit = unit;
-      learned.style = event;
-      learned.parent = parent >= 0 ? index[static_cast<std::size_t>(parent)] : -1;
-      for (const ScanDeclaration& d : scopes.NamesOf(scope)) {
-        Declare(learned, d, k == 0 && IsImport(scopes, d), false, true);
-      }
+      learned.style = scope.style;
+      learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
+      learned.fixed.reserve(scope.last - scope.first +
+                            (k == 0 && exported ? exported->scopes[0].last : 0));
+      for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
       if (k != 0 || !exported) continue;
-      for (const ScanDeclaration& d : exported->NamesOf(exported->scopes[0])) {
-        if (!IsImport(*exported, d)) Declare(learned, d, false, true, false);
+      for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
+        if (!name.imported) Declare(learned, name, true);
       }
     }
-    for (const ScanUse& use : scopes.uses) {
-      NoteUse(use.member, false);
-      if (!HasMarker(use.head)) continue;
-      Pieces head = Decode(use.head);
-      NoteUse(head, false);
-      Site(head, index[static_cast<std::size_t>(use.scope)]);
+    for (const LessonSite& site : lesson.sites) {
+      (site.printProc ? learned_.procSites : learned_.typeSites)[site.style].emplace_back(
+          unit, base + static_cast<int>(site.scope));
     }
   }
 
  private:
-  // The probe event that a scope's owner is named after, or -1.
-  static int EventOf(const ScanScope& scope) {
-    if (!HasMarker(scope.owner)) return -1;
-    for (const Piece& piece : Decode(scope.owner)) {
-      if (piece.hole == Hole::Event) return piece.index;
-    }
-    return -1;
+  static std::span<const LessonName> NamesOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.names.subspan(scope.first, scope.last - scope.first);
   }
 
-  static bool IsImport(const UnitScan& scopes, const ScanDeclaration& d) {
-    return std::find(scopes.imports.begin(), scopes.imports.end(), d.name) != scopes.imports.end();
+  void NoteUses(std::size_t unit, std::uint64_t uses) {
+    for (int kind = 0; kind < kUseKinds; ++kind) {
+      HoleUse& use = UseOf(kind);
+      for (auto [way, where] : {std::pair{Way::Written, &use.written},
+                                {Way::AtStart, &use.atStart},
+                                {Way::Bare, &use.bare},
+                                {Way::Declared, &use.declared}}) {
+        if ((uses & UseBit(kind, way)) && !*where) *where = unit;
+      }
+    }
   }
 
-  // With noteUse, the declaration also counts for how the unit writes model
-  // names; the name is decoded once for both.
-  void Declare(LearnedScope& scope, const ScanDeclaration& d, bool isImport, bool inherited,
-               bool noteUse) {
-    if (!HasMarker(d.name)) {
-      scope.fixed.push_back(
-          {d.name, isImport ? Origin::Imported : Origin::Declared, false, d.procedure, inherited});
+  HoleUse& UseOf(int kind) {
+    if (kind == 0) return learned_.algUse;
+    if (kind == 1) return learned_.viewUse;
+    if (kind == 2) return learned_.importUse;
+    if (kind < 3 + kStyles) return learned_.eventUse[static_cast<std::size_t>(kind - 3)];
+    return learned_.argUse[static_cast<std::size_t>(kind - 3 - kStyles)];
+  }
+
+  // The text with the algorithm and view names in place of their markers.
+  std::string_view Text(std::string_view text, bool fill) {
+    if (!fill) return text;
+    std::string filled;
+    for (const Piece& piece : Decode(text)) {
+      filled += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
+    }
+    return learned_.texts.emplace_back(std::move(filled));
+  }
+
+  void Declare(LearnedScope& scope, const LessonName& name, bool inherited) {
+    if (!name.hole) {
+      scope.fixed.push_back({Text(name.prefix, name.fill),
+                             name.imported && !inherited ? Origin::Imported : Origin::Declared,
+                             name.fill, name.procedure, inherited});
       return;
     }
-    Pieces pieces = Decode(d.name);
-    if (noteUse) NoteUse(pieces, true);
-    std::optional<Name> name = Instantiate(pieces, alg_, view_);
-    if (!name) return;
-    if (!name->hole) {
-      bool fromRunNames = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) {
-        return p.hole == Hole::Alg || p.hole == Hole::View;
-      });
-      const std::string& text =
-          *learned_.texts.emplace_back(std::make_unique<std::string>(std::move(name->prefix)));
-      scope.fixed.push_back({text, isImport ? Origin::Imported : Origin::Declared, fromRunNames,
-                             d.procedure, inherited});
-      return;
-    }
-    if (name->hole == Hole::Import) {
+    auto hole = static_cast<Hole>(name.hole);
+    if (hole == Hole::Import) {
       scope.modelImports = true;
       return;
     }
-    int event = name->hole == Hole::Event ? name->index : EventOfArg(name->index);
-    if (scope.style >= 0 && event != scope.style) return;
-    if (name->hole == Hole::Arg) {
+    if (scope.style >= 0 && name.event != scope.style) return;
+    Name pattern{Text(name.prefix, name.fill), hole, Text(name.suffix, name.fill)};
+    if (hole == Hole::Arg) {
       if (scope.style < 0) return;  // a name per argument of every event: too rare to learn
-      AddOnce(scope.args, *name);
+      auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
+      if (std::none_of(scope.args.begin(), scope.args.end(), same)) scope.args.push_back(pattern);
       return;
     }
-    unsigned style = 1u << (event % kStyles);
+    unsigned style = 1u << (name.event % kStyles);
     for (auto& [known, styles] : scope.events) {
-      if (known.SamePattern(*name)) {
+      if (known.SamePattern(pattern)) {
         styles |= style;
         return;
       }
     }
-    scope.events.emplace_back(std::move(*name), style);
-  }
-
-  static void AddOnce(std::vector<Name>& names, Name name) {
-    auto same = [&name](const Name& n) { return n.SamePattern(name); };
-    if (std::none_of(names.begin(), names.end(), same)) names.push_back(std::move(name));
-  }
-
-  HoleUse* UseOf(const Piece& piece) {
-    switch (*piece.hole) {
-      case Hole::Alg: return &learned_.algUse;
-      case Hole::View: return &learned_.viewUse;
-      case Hole::Import: return &learned_.importUse;
-      case Hole::Event: return &learned_.eventUse[static_cast<std::size_t>(piece.index % kStyles)];
-      case Hole::Arg:
-        return &learned_.argUse[static_cast<std::size_t>(EventOfArg(piece.index) % kStyles)];
-      case Hole::Type:
-      case Hole::Proc: return nullptr;
-    }
-    return nullptr;
-  }
-
-  void NoteUse(std::string_view name, bool declared) {
-    if (HasMarker(name)) NoteUse(Decode(name), declared);
-  }
-
-  void NoteUse(const Pieces& pieces, bool declared) {
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-      if (!pieces[j].hole) continue;
-      HoleUse* use = UseOf(pieces[j]);
-      if (!use) continue;
-      Note(use->written, unit_);
-      if (j == 0) Note(use->atStart, unit_);
-      if (pieces.size() == 1) Note(use->bare, unit_);
-      if (pieces.size() == 1 && declared) Note(use->declared, unit_);
-    }
-  }
-
-  // A type or print procedure of the probe, written where it is used.
-  void Site(const Pieces& head, int scope) {
-    if (head.size() != 1 || !head[0].hole || scope < 0) return;
-    Hole hole = *head[0].hole;
-    if (hole != Hole::Type && hole != Hole::Proc) return;
-    int event = EventOfTypeOrProc(head[0].index);
-    auto& sites = (hole == Hole::Type ? learned_.typeSites
-                                      : learned_.procSites)[static_cast<std::size_t>(event)];
-    std::pair<std::size_t, int> site(unit_, scope);
-    if (std::find(sites.begin(), sites.end(), site) == sites.end()) sites.push_back(site);
+    scope.events.emplace_back(pattern, style);
   }
 
   Learned& learned_;
   std::string_view alg_, view_;
-  std::size_t unit_ = 0;
 };
 
-bool IsModula3Unit(std::string_view outputName) {
-  return outputName.ends_with(".i3") || outputName.ends_with(".m3");
-}
-
-// What the Learner reads of the scopes, as text, a line each: "N" the unit's
-// name and whether an interface, "I" an import, "S" a scope's parent and
-// owner, "D" a declaration of the scope before it and whether a procedure,
-// "U" a use and its scope; fields are separated by tabs. Uses without a
-// marker teach nothing and are left out, which keeps the text short to read.
-std::string ScanText(const m3::UnitScopes& unit) {
-  std::string text = "N\t" + unit.name + "\t" + (unit.isInterface ? "1" : "0") + "\n";
-  for (const std::string& name : unit.imports) text += "I\t" + name + "\n";
-  for (const m3::Scope& scope : unit.scopes) {
-    text += "S\t" + std::to_string(scope.parent) + "\t" + scope.owner + "\n";
-    for (const m3::Declaration& d : scope.names) {
-      text += "D\t" + d.name + "\t" + (d.procedure ? "1" : "0") + "\n";
+// The lesson that the build made of this very built-in template, or one made
+// now and kept in made.
+const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
+                           std::vector<std::unique_ptr<MadeLesson>>& made) {
+  // A built-in template's text is a view of the embedded bytes themselves.
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    if (stored.content.data() != unit.text.data() || stored.content.size() != unit.text.size())
+      continue;
+    for (const LessonUnit& lesson : BuiltinLessons()) {
+      if (lesson.templateName == stored.name && lesson.withView == withView) return &lesson;
     }
   }
-  for (const m3::Use& use : unit.uses) {
-    if (!HasMarker(use.head) && !HasMarker(use.member)) continue;
-    text += "U\t" + use.head + "\t" + use.member + "\t" + std::to_string(use.scope) + "\n";
-  }
-  return text;
-}
-
-int Number(std::string_view digits) {
-  int value = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return value;
-}
-
-// One line of a scan's text, split into its fields.
-void AddScanLine(UnitScan& unit, const std::string_view (&fields)[4]) {
-  switch (fields[0].empty() ? ' ' : fields[0][0]) {
-    case 'N':
-      unit.name = fields[1];
-      unit.isInterface = fields[2] == "1";
-      break;
-    case 'I': unit.imports.push_back(fields[1]); break;
-    case 'S':
-      unit.scopes.push_back(
-          {Number(fields[1]), fields[2], unit.declarations.size(), unit.declarations.size()});
-      break;
-    case 'D':
-      unit.declarations.push_back({fields[1], fields[2] == "1"});
-      unit.scopes.back().last = unit.declarations.size();
-      break;
-    case 'U': unit.uses.push_back({fields[1], fields[2], Number(fields[3])}); break;
-    default: break;
-  }
-}
-
-// In one pass: a run reads the stored scans of all its units. Lines and
-// fields are found with memchr, which is far quicker than a loop by char.
-UnitScan ScanOfText(std::string_view text) {
-  UnitScan unit;
-  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    std::string_view fields[4];
-    for (std::string_view& field : fields) {
-      std::size_t tab = line.find('\t');
-      field = line.substr(0, tab);
-      if (tab == std::string_view::npos) break;
-      line.remove_prefix(tab + 1);
-    }
-    AddScanLine(unit, fields);
-  }
-  return unit;
-}
-
-// The scan of the unit that a template makes of the probe.
-std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
-  EventFile probe;
-  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
-  std::string viewMarker = Marker(Hole::View, 0);
-  std::optional<std::string_view> probeView;
-  if (withView) probeView = viewMarker;
-  MemoryWriter out;
-  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
-      Template::Result::Done) {
-    return std::nullopt;
-  }
-  return m3::ScopesOf(out.text());
-}
-
-// The text of the stored scan when the build made one of this very
-// template; otherwise the scan is made now and its text kept in made.
-std::optional<std::string_view> ScanTextOf(std::string_view templateText, bool withView,
-                                           std::vector<std::unique_ptr<std::string>>& made) {
-  std::uint64_t key = ProbeKey(templateText, withView);
-  for (const StoredProbeScan& stored : BuiltinProbeScans()) {
-    if (stored.key == key) return stored.text;
-  }
-  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
-  if (!scan) return std::nullopt;
-  return *made.emplace_back(std::make_unique<std::string>(ScanText(*scan)));
+  std::unique_ptr<MadeLesson> lesson = MakeLesson(unit.outputName, unit.text, withView);
+  if (!lesson) return nullptr;
+  return &made.emplace_back(std::move(lesson))->unit;
 }
 
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<std::optional<UnitScan>> scanned(units.size());
+  std::vector<const LessonUnit*> lessons(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!IsModula3Unit(units[i].outputName)) continue;
-    if (std::optional<std::string_view> text =
-            ScanTextOf(units[i].text, view.has_value(), learned.texts)) {
-      scanned[i] = ScanOfText(*text);
-    }
+    if (IsModula3Unit(units[i].outputName))
+      lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
   }
-  Learner learner(learned, alg, view.value_or(""));
+  std::size_t scopes = 0;
+  for (const LessonUnit* lesson : lessons) scopes += lesson ? lesson->scopes.size() : 0;
+  learned.scopes.reserve(scopes);
+  Teacher teacher(learned, alg, view.value_or(""));
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!scanned[i]) continue;
-    const UnitScan* exported = nullptr;
-    for (const std::optional<UnitScan>& other : scanned) {
-      if (!scanned[i]->isInterface && other && other->isInterface &&
-          other->name == scanned[i]->name) {
-        exported = &*other;
+    if (!lessons[i]) continue;
+    const LessonUnit* exported = nullptr;
+    for (const LessonUnit* other : lessons) {
+      if (!lessons[i]->isInterface && other && other->isInterface &&
+          other->name == lessons[i]->name) {
+        exported = other;
       }
     }
-    learner.Unit(i, *scanned[i], exported);
+    teacher.Unit(i, *lessons[i], exported);
   }
   return learned;
 }
-
 // ---------------------------------------------------------------------------
 // Names of the model.
 
 using m3::IsIdentifierChar;
 using m3::IsLetter;
 
+// Eight characters at a time, since most of the check's time went to
+// looking at names: the high bit of each byte of the result is set where
+// that byte of word lies in [lo, hi]. Every byte must be below 0x80, so that
+// no sum carries into the next byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x80 * kOnes;
+
+std::uint64_t InRange(std::uint64_t word, unsigned lo, unsigned hi) {
+  return (word + kOnes * (0x80 - lo)) & ~(word + kOnes * (0x7F - hi)) & kHighBits;
+}
+
+// Whether every byte of word is an identifier's (see m3::IsIdentifierChar);
+// adds to small the small letters.
+bool AllIdentifierChars(std::uint64_t word, std::uint64_t& small) {
+  if (word & kHighBits) return false;
+  // Bit 5 set, a capital is its small letter; the small ones have it already,
+  // and shifted by two it is the high bit of its byte.
+  std::uint64_t letters = InRange(word | 0x20 * kOnes, 'a', 'z');
+  small |= letters & word << 2;
+  return (letters | InRange(word, '0', '9') | InRange(word, '_', '_')) == kHighBits;
+}
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+std::uint32_t Load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
 // An identifier with a small letter, which no reserved word has: what most
-// names are, told in one pass.
+// names are. The words looked at overlap where the size is no multiple of
+// eight; a name of fewer bytes repeats some of them to fill one word.
 bool IsPlainName(std::string_view name) {
   if (name.empty() || !IsLetter(name[0])) return false;
-  bool small = false;
-  for (char c : name) {
-    if (!IsIdentifierChar(c)) return false;
-    small = small || (c >= 'a' && c <= 'z');
+  const char* p = name.data();
+  std::size_t size = name.size();
+  std::uint64_t small = 0;
+  if (size >= 8) {
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (!AllIdentifierChars(Load8(p + at), small)) return false;
+    }
+    return AllIdentifierChars(Load8(p + size - 8), small) && small != 0;
   }
-  return small;
+  std::uint64_t word;
+  if (size >= 4) {
+    word = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
+  } else {
+    auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+    word = byte(0) * kOnes & ~std::uint64_t{0xFFFFFF};
+    word |= byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+  }
+  return AllIdentifierChars(word, small) && small != 0;
 }
+
+// Three four-byte windows of a name, at its start, middle and end, with its
+// size: the whole of a name of up to 12 bytes, which most are, so that such
+// names are compared and hashed without a loop or a call. The windows
+// overlap in a shorter name; fewer than four bytes are taken one by one.
+struct ShortKey {
+  std::uint64_t front = 0, back = 0;
+  std::size_t size = 0;
+
+  ShortKey() = default;
+  explicit ShortKey(std::string_view name) : size(name.size()) {
+    const char* p = name.data();
+    if (size >= 4) {
+      front = Load4(p) | std::uint64_t{Load4(p + (size - 4) / 2)} << 32;
+      back = Load4(p + size - 4);
+    } else if (size > 0) {
+      auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+      front = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
+    }
+  }
+  bool operator==(const ShortKey&) const = default;
+  // Whether equal keys mean equal names.
+  bool Whole() const { return size <= 12; }
+  // The top bits of a table's worth: those of a product depend on every bit
+  // of the factors.
+  std::size_t Hash(int bits) const {
+    std::uint64_t mixed = (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> (64 - bits));
+  }
+};
 
 // A name that would do: characters that no identifier holds are dropped and
 // the letter after them is capitalised; a name must start with a letter.
@@ -614,21 +672,23 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
   return true;
 }
 
-// The events' names, looked up without a copy of any.
+// The events' names, looked up without a copy of any. The check runs while
+// the whole model is in memory, so the index is kept small: its slots are at
+// most two thirds full, and only a repeated name has a list of events.
 class EventIndex {
  public:
-  explicit EventIndex(const std::vector<EventFile::Event>& events) : events_(events) {
-    std::size_t size = 16;
-    while (size < 2 * events.size()) size *= 2;
-    slots_.assign(size, -1);
-    next_.assign(events.size(), -1);
+  explicit EventIndex(const std::vector<EventFile::Event>& events)
+      : events_(events), slots_(events.size() + events.size() / 2 + 16, -1) {
     hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
       int& slot = Slot(events[i].name);
-      next_[i] = slot;
-      if (slot >= 0) hasEarlier_[static_cast<std::size_t>(slot)] = true;
+      if (slot >= 0) {
+        hasEarlier_[static_cast<std::size_t>(slot)] = true;
+        next_.emplace_back(static_cast<int>(i), slot);
+      }
       slot = static_cast<int>(i);
     }
+    std::reverse(next_.begin(), next_.end());  // by event, for Next
   }
 
   // Whether an earlier event has the same name: rare, and known without a look-up.
@@ -636,30 +696,75 @@ class EventIndex {
 
   // The first event of that name, or -1; Next gives the later ones.
   int First(std::string_view name) const { return slots_[Probe(name)]; }
-  int Next(int event) const { return next_[static_cast<std::size_t>(event)]; }
+  int Next(int event) const {
+    auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
+    return at != next_.end() && at->first == event ? at->second : -1;
+  }
 
  private:
+  // Where the hash falls in the slots, which are no power of two in number:
+  // the top bits of its product with that number.
   std::size_t Probe(std::string_view name) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t at = Hash(name) & mask;
+    std::size_t at = ShortKey(name).Hash(32) * slots_.size() >> 32;
     while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
-      at = (at + 1) & mask;
+      at = at + 1 == slots_.size() ? 0 : at + 1;
     }
     return at;
   }
   int& Slot(std::string_view name) { return slots_[Probe(name)]; }
 
-  // FNV-1a, inline: names are short.
-  static std::size_t Hash(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return static_cast<std::size_t>(hash ^ (hash >> 29));
-  }
-
   const std::vector<EventFile::Event>& events_;
   std::vector<int> slots_;
-  std::vector<int> next_;
+  std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
   std::vector<bool> hasEarlier_;
+};
+
+// Names with nothing to be said about them, by their keys: open addressing,
+// at most half full.
+class QuietSet {
+ public:
+  bool Holds(const ShortKey& key, std::string_view name) const {
+    return !slots_.empty() && slots_[At(key, name)].key.size != 0;
+  }
+
+  void Add(const ShortKey& key, std::string_view name) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    Slot& slot = slots_[At(key, name)];
+    if (slot.key.size != 0) return;
+    slot = {key, name.data()};
+    ++size_;
+  }
+
+ private:
+  struct Slot {
+    ShortKey key;  // of size 0 in an empty slot: names are never empty
+    const char* data = nullptr;
+  };
+
+  // The slot that holds the name, or the empty one where it would go.
+  std::size_t At(const ShortKey& key, std::string_view name) const {
+    std::size_t at = key.Hash(bits_);
+    for (;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.key.size == 0) return at;
+      if (slot.key == key && (key.Whole() || std::string_view(slot.data, key.size) == name))
+        return at;
+    }
+  }
+
+  void Grow() {
+    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    mask_ = (std::size_t{1} << bits_) - 1;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
+    for (const Slot& slot : old) {
+      if (slot.key.size != 0) slots_[At(slot.key, {slot.data, slot.key.size})] = slot;
+    }
+  }
+
+  int bits_ = 0;  // of the slots' number
+  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -689,6 +794,8 @@ class Checker {
     unsigned stylesB;
     std::size_t unit;
     bool slices;  // b's name is a slice of a's
+    // Where it slices, what an event's name must start and end with.
+    std::string_view head, tail;
   };
   struct ArgPair {
     const Name* arg;
@@ -731,8 +838,13 @@ class Checker {
   const std::string& Unit(std::size_t unit) const { return units_[unit].outputName; }
 
   // What is wrong with a name that the units write as use says, or "".
+  // A name that the units do not write, or a plain one: nothing to say.
+  static bool IsQuiet(std::string_view name, const HoleUse& use) {
+    return !use.written || IsPlainName(name);
+  }
+
   std::string NameFault(std::string_view name, const HoleUse& use) const {
-    if (!use.written || IsPlainName(name)) return {};
+    if (IsQuiet(name, use)) return {};
     bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
@@ -817,12 +929,14 @@ class Checker {
       if (scope.modelImports && !file_.imports.empty()) {
         withImports = scope.fixed;
         names = &withImports;
-        std::set<std::string_view> seen;
+        std::vector<std::string_view> seen;
         for (const FixedName& f : scope.fixed) {
-          if (f.origin == Origin::Imported) seen.insert(f.text);
+          if (f.origin == Origin::Imported) seen.push_back(f.text);
         }
         for (const EventFile::Import& import : file_.imports) {
-          if (!seen.insert(import.name).second) continue;  // the writer imports a name once
+          // The writer imports a name once.
+          if (std::find(seen.begin(), seen.end(), import.name) != seen.end()) continue;
+          seen.push_back(import.name);
           withImports.push_back({import.name, Origin::ModelImport, false});
           ImportClash(scope, withImports.back().text, import.line);
         }
@@ -878,19 +992,27 @@ class Checker {
 
   // A name made of the algorithm or view name that the scope has twice.
   void RunNameClashes(const LearnedScope& scope, const std::vector<FixedName>& fixed) {
-    auto fromRunNames = [](const FixedName& f) { return f.fromRunNames; };
-    if (std::none_of(fixed.begin(), fixed.end(), fromRunNames)) return;
-    std::map<std::string_view, const FixedName*> seen;
+    // A clash needs a name made of the algorithm or view name, so only the
+    // texts of those are looked for.
+    std::vector<std::string_view> made;
     for (const FixedName& f : fixed) {
-      auto [at, isNew] = seen.try_emplace(f.text, &f);
-      if (isNew || (!f.fromRunNames && !at->second->fromRunNames)) continue;
-      bool implemented =
-          f.procedure && at->second->procedure && (f.inherited || at->second->inherited);
+      if (f.fromRunNames) made.push_back(f.text);
+    }
+    for (std::size_t i = 0; i < fixed.size() && !made.empty(); ++i) {
+      const FixedName& f = fixed[i];
+      if (std::find(made.begin(), made.end(), f.text) == made.end()) continue;
+      auto same = [&f](const FixedName& g) { return g.text == f.text; };
+      auto earlier =
+          std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
+      if (earlier == fixed.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+      const FixedName& first = *earlier;
+      if (!f.fromRunNames && !first.fromRunNames) continue;
+      bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
       if (implemented) continue;
-      if (f.origin == Origin::Imported && at->second->origin == Origin::Imported) continue;
+      if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
       // An import of the event file has a warning of its own, on its line.
-      if (f.origin == Origin::ModelImport || at->second->origin == Origin::ModelImport) continue;
-      const FixedName& other = f.fromRunNames ? *at->second : f;
+      if (f.origin == Origin::ModelImport || first.origin == Origin::ModelImport) continue;
+      const FixedName& other = f.fromRunNames ? first : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
                         {Unit(scope.unit), std::string(f.text), Where(other)},
                         "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
@@ -909,7 +1031,8 @@ class Checker {
               bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
               auto& clash =
                   sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash) clash = {Unit(scope.unit), a.prefix + "%" + a.suffix, ""};
+              if (both && !clash)
+                clash = {Unit(scope.unit), std::string(a.prefix) + "%" + std::string(a.suffix), ""};
             }
           }
           continue;
@@ -923,7 +1046,12 @@ class Checker {
         bool slices = b.prefix.starts_with(a.prefix) && b.suffix.ends_with(a.suffix);
         bool reverseSlices = a.prefix.starts_with(b.prefix) && a.suffix.ends_with(b.suffix);
         if (slices || !reverseSlices) {
-          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices});
+          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices, {}, {}});
+          EventPair& pair = eventPairs_.back();
+          if (slices) {
+            pair.head = b.prefix.substr(a.prefix.size());
+            pair.tail = b.suffix.substr(0, b.suffix.size() - a.suffix.size());
+          }
         }
       }
     }
@@ -952,26 +1080,35 @@ class Checker {
     for (std::size_t i = 0; i < file_.events.size(); ++i) {
       const EventFile::Event& event = file_.events[i];
       int style = StyleOf(event.style);
-      auto subject = [&event] { return "event " + Quoted(event.name); };
-      if (std::string fault =
-              NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(style)]);
-          !fault.empty()) {
-        Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
-                             ": rename the event, for example to " +
-                             Quoted(Better(event.name, true, "E")));
-      }
-      auto at = MayBeForbidden(forbiddenFirsts_, event.name) ? forbiddenEvents_.find(event.name)
-                                                             : forbiddenEvents_.end();
-      if (at != forbiddenEvents_.end()) {
-        if (const std::optional<Forbidden>& clash = at->second[static_cast<std::size_t>(style)]) {
-          Warn(event.line, ClashText(subject(), ClashOf(*clash), "rename the event"));
-        }
-      }
-      SameNameEvents(i);
+      // What needs a closer look is rare: each check first passes what it can
+      // at once, and looks closer in a function of its own.
+      if (!IsQuiet(event.name, learned_.eventUse[static_cast<std::size_t>(style)]))
+        EventName(event);
+      if (MayBeForbidden(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
+      if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
       }
       Arguments(event);
+    }
+  }
+
+  void EventName(const EventFile::Event& event) {
+    std::string fault =
+        NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
+    if (fault.empty()) return;
+    Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
+                         ": rename the event, for example to " +
+                         Quoted(Better(event.name, true, "E")));
+  }
+
+  void ForbiddenEvent(const EventFile::Event& event) {
+    auto at = forbiddenEvents_.find(event.name);
+    if (at == forbiddenEvents_.end()) return;
+    if (const std::optional<Forbidden>& clash =
+            at->second[static_cast<std::size_t>(StyleOf(event.style))]) {
+      Warn(event.line,
+           ClashText("event " + Quoted(event.name), ClashOf(*clash), "rename the event"));
     }
   }
 
@@ -981,12 +1118,12 @@ class Checker {
     const EventFile::Event& event = file_.events[i];
     std::optional<std::string_view> other;
     if (pair.slices) {
-      std::size_t head = pair.b->prefix.size() - pair.a->prefix.size();
-      std::size_t tail = pair.b->suffix.size() - pair.a->suffix.size();
       std::string_view name = event.name;
-      if (name.size() <= head + tail ||
-          name.substr(0, head) != std::string_view(pair.b->prefix).substr(pair.a->prefix.size()) ||
-          name.substr(name.size() - tail) != std::string_view(pair.b->suffix).substr(0, tail)) {
+      std::size_t head = pair.head.size(), tail = pair.tail.size();
+      // Most names differ from the tail in its last character: told without
+      // a call to compare them.
+      if (name.size() <= head + tail || (tail > 0 && name.back() != pair.tail.back()) ||
+          !name.ends_with(pair.tail) || !name.starts_with(pair.head)) {
         return;
       }
       other = name.substr(head, name.size() - head - tail);
@@ -1004,7 +1141,7 @@ class Checker {
       bool later = static_cast<std::size_t>(j) < i;
       const EventFile::Event& first = later ? second : event;
       const EventFile::Event& last = later ? event : second;
-      std::string made = pair.a->prefix + std::string(event.name) + pair.a->suffix;
+      std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
       Warn(last.line, ClashText("event " + Quoted(last.name),
                                 {Unit(pair.unit), made,
                                  "event " + std::string(first.name) + " on line " +
@@ -1016,7 +1153,6 @@ class Checker {
 
   // The first earlier event of the same name whose units then clash.
   void SameNameEvents(std::size_t i) {
-    if (!index_.HasEarlier(i)) return;
     const EventFile::Event& event = file_.events[i];
     for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
          j = index_.Next(j)) {
@@ -1040,55 +1176,93 @@ class Checker {
   void Arguments(const EventFile::Event& event) {
     int style = StyleOf(event.style);
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
+    const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
+    bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
-    std::string scratch;
+    std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
-      auto subject = [&] {
-        return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
-      };
-      if (std::string fault = NameFault(arg.name, learned_.argUse[static_cast<std::size_t>(style)]);
-          !fault.empty()) {
-        Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) +
-                           " " + fault + ": rename the argument, for example to " +
-                           Quoted(Better(arg.name, false, "a")));
-      }
-      if (scope.argsDeclaredIn) {
-        for (std::size_t b = 0; b < a; ++b) {
-          if (args[b].name != arg.name) continue;
-          Warn(arg.line, subject() + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
-                             " declares " + Quoted(arg.name) +
-                             " twice in one scope: rename one of them");
-          break;
-        }
-      }
-      auto at = MayBeForbidden(scope.forbiddenFirsts, arg.name) ? scope.forbiddenArgs.find(arg.name)
-                                                                : scope.forbiddenArgs.end();
-      if (at != scope.forbiddenArgs.end()) {
-        Warn(arg.line, ClashText(subject(), ClashOf(at->second), "rename the argument"));
-      }
-      for (const ArgPair& pair : scope.argEventPairs) {
-        scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
-        if (pair.other->Match(scratch) == event.name) {
-          Warn(arg.line,
-               ClashText(subject(), {Unit(pair.unit), scratch, "the event's own name makes it too"},
-                         "rename the argument"));
-        }
-      }
-      for (const ArgPair& pair : scope.argArgPairs) {
-        scratch.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
-        std::optional<std::string_view> other = pair.other->Match(scratch);
-        for (std::size_t b = 0; other && b < a; ++b) {
-          if (args[b].name != *other) continue;
-          Warn(arg.line, ClashText(subject(),
-                                   {Unit(pair.unit), scratch,
-                                    "argument " + Quoted(args[b].name) + " makes it too"},
-                                   "rename one of them"));
-          break;
-        }
-      }
+      if (!IsQuiet(arg.name, use)) ArgumentName(event, arg, use);
+      if (scope.argsDeclaredIn && MaybeEarlier(earlier, arg.name))
+        TwiceDeclared(event, args, a, scope);
+      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) ForbiddenArgument(event, arg, scope);
+      if (pairs) ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
       if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
+    }
+  }
+
+  // Whether an earlier argument may have the name: bits for the sizes and
+  // first characters of those before, which tell most names apart without a
+  // loop over them, whose end the processor cannot foresee.
+  static bool MaybeEarlier(std::uint64_t& earlier, std::string_view name) {
+    std::uint64_t bit = std::uint64_t{1}
+                        << ((name.size() * 7 +
+                             (name.empty() ? 0 : static_cast<unsigned char>(name[0]))) &
+                            63);
+    bool maybe = (earlier & bit) != 0;
+    earlier |= bit;
+    return maybe;
+  }
+
+  void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
+                     std::size_t a, const StyleScope& scope) {
+    const EventFile::EventArg& arg = args[a];
+    for (std::size_t b = 0; b < a; ++b) {
+      if (args[b].name != arg.name) continue;
+      Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
+                         Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                         " twice in one scope: rename one of them");
+      return;
+    }
+  }
+
+  static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
+    return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+  }
+
+  void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
+                    const HoleUse& use) {
+    std::string fault = NameFault(arg.name, use);
+    if (fault.empty()) return;
+    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) + " " +
+                       fault + ": rename the argument, for example to " +
+                       Quoted(Better(arg.name, false, "a")));
+  }
+
+  void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
+                         const StyleScope& scope) {
+    auto at = scope.forbiddenArgs.find(arg.name);
+    if (at == scope.forbiddenArgs.end()) return;
+    Warn(arg.line, ClashText(ArgumentText(event, arg), ClashOf(at->second), "rename the argument"));
+  }
+
+  // Names that an argument makes through one pattern and the event or an
+  // earlier argument through another.
+  void ArgumentPairs(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
+                     std::size_t a, const StyleScope& scope) {
+    const EventFile::EventArg& arg = args[a];
+    auto subject = [&] { return ArgumentText(event, arg); };
+    std::string made;
+    for (const ArgPair& pair : scope.argEventPairs) {
+      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+      if (pair.other->Match(made) == event.name) {
+        Warn(arg.line,
+             ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
+                       "rename the argument"));
+      }
+    }
+    for (const ArgPair& pair : scope.argArgPairs) {
+      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+      std::optional<std::string_view> other = pair.other->Match(made);
+      for (std::size_t b = 0; other && b < a; ++b) {
+        if (args[b].name != *other) continue;
+        Warn(arg.line, ClashText(subject(),
+                                 {Unit(pair.unit), made,
+                                  "argument " + Quoted(args[b].name) + " makes it too"},
+                                 "rename one of them"));
+        break;
+      }
     }
   }
 
@@ -1121,24 +1295,30 @@ class Checker {
                     const Written& kind, int kindIndex) {
     if (name.empty() || sites.empty()) return;
     // Types and print procedures repeat: one that has nothing to be said about
-    // it is kept, in a slot by its length and ends, and passed at once.
-    std::string_view& quiet =
-        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)]
-              [(name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
-                static_cast<unsigned char>(name.back())) %
-               kQuietSlots];
-    if (quiet == name) return;
+    // it is kept, in a slot by its key, and passed at once.
+    QuietSet& quiet =
+        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)];
+    ShortKey key(name);
+    if (quiet.Holds(key, name) || Says(event, arg, name, sites, kind, kindIndex)) return;
+    quiet.Add(key, name);
+  }
+
+  // Warns about a type or print procedure that is not known to be quiet;
+  // false when nothing is to be said about it, whatever the event.
+  bool Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
+            const std::vector<std::pair<std::size_t, int>>& sites, const Written& kind,
+            int kindIndex) {
     auto subject = [&] {
       return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
-    } else if (name.find('.') == std::string_view::npos ||
-               Unimported(event, arg, sites, Qualifier(name), kindIndex,
-                          [&] { return subject() + std::string(name); })) {
-      quiet = name;
+      return true;
     }
+    return name.find('.') != std::string_view::npos &&
+           !Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                       [&] { return subject() + std::string(name); });
   }
 
   // A qualified name whose interface a unit that writes it neither imports
@@ -1183,7 +1363,8 @@ class Checker {
 
   bool Imported(std::string_view name, std::size_t unit) const {
     const UnitImports& imports = learned_.imports[unit];
-    if (imports.fixed.count(name)) return true;
+    if (std::find(imports.fixed.begin(), imports.fixed.end(), name) != imports.fixed.end())
+      return true;
     if (!imports.model) return false;
     return std::any_of(file_.imports.begin(), file_.imports.end(),
                        [name](const EventFile::Import& i) { return i.name == name; });
@@ -1255,11 +1436,9 @@ class Checker {
   // writes it imports it or its warning is out: by style, for types and print
   // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
-  std::set<std::string, std::less<>> told_;
-  static constexpr std::size_t kQuietSlots = 64;
-  // Types and print procedures with nothing to say: by style, kind and slot.
-  std::array<std::array<std::array<std::string_view, kQuietSlots>, 2>, kStyles>
-      quiet_{};  // interfaces already said to be missing
+  std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
+  // Types and print procedures with nothing to say: by style and kind.
+  std::array<std::array<QuietSet, 2>, kStyles> quiet_;
   std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
@@ -1267,28 +1446,68 @@ class Checker {
 
 }  // namespace
 
-std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
-                                         bool withView) {
-  if (!IsModula3Unit(name)) return std::nullopt;
+std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view templateText,
+                                       bool withView) {
+  if (!IsModula3Unit(name)) return nullptr;
   std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
-  if (!scan) return std::nullopt;
-  return ScanText(*scan);
+  if (!scan) return nullptr;
+  auto lesson = std::make_unique<MadeLesson>();
+  lesson->unit.templateName = lesson->texts.emplace_back(name);
+  lesson->unit.withView = withView;
+  LessonMaker(*lesson).Unit(*scan);
+  return lesson;
 }
 
-// FNV-1a over the template's bytes, eight at a time, and the view flag.
-std::uint64_t ProbeKey(std::string_view templateText, bool withView) {
-  constexpr std::uint64_t kPrime = 1099511628211u;
-  std::uint64_t hash = 14695981039346656037u ^ templateText.size();
-  std::size_t at = 0;
-  for (; at + 8 <= templateText.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, templateText.data() + at, 8);
-    hash = (hash ^ word) * kPrime;
-  }
-  for (; at < templateText.size(); ++at) {
-    hash = (hash ^ static_cast<unsigned char>(templateText[at])) * kPrime;
-  }
-  return (hash ^ (withView ? 1u : 2u)) * kPrime;
+namespace {
+
+// Names are Modula-3 identifiers, with markers: no character needs an escape.
+std::string Literal(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Flag(bool flag) {
+  return flag ? "true" : "false";
+}
+
+// Writes the array of a lesson's elements as type name[] and returns its name;
+// returns "{}" for no elements, since C++ has no empty arrays.
+template <typename Element, typename Write>
+std::string Array(std::string& source, std::string_view type, std::string name,
+                  std::span<const Element> elements, Write write) {
+  if (elements.empty()) return "{}";
+  source += "constexpr " + std::string(type) + " " + name + "[] = {\n";
+  for (const Element& element : elements) source += "    {" + write(element) + "},\n";
+  source += "};\n";
+  return name;
+}
+
+std::string NameSource(const LessonName& n) {
+  return Literal(n.prefix) + ", " + Literal(n.suffix) + ", " + std::to_string(n.hole) + ", " +
+         std::to_string(n.event) + ", " + Flag(n.fill) + ", " + Flag(n.procedure) + ", " +
+         Flag(n.imported);
+}
+
+}  // namespace
+
+std::string LessonSource(const LessonUnit& lesson, int id) {
+  std::string source;
+  std::string n = std::to_string(id);
+  std::string imports = Array(source, "LessonName", "kImports" + n, lesson.imports, NameSource);
+  std::string scopes =
+      Array(source, "LessonScope", "kScopes" + n, lesson.scopes, [](const LessonScope& s) {
+        return std::to_string(s.style) + ", " + std::to_string(s.parent) + ", " +
+               std::to_string(s.first) + ", " + std::to_string(s.last);
+      });
+  std::string names = Array(source, "LessonName", "kNames" + n, lesson.names, NameSource);
+  std::string sites =
+      Array(source, "LessonSite", "kSites" + n, lesson.sites, [](const LessonSite& s) {
+        return Flag(s.printProc) + ", " + std::to_string(s.style) + ", " + std::to_string(s.scope);
+      });
+  source += "constexpr LessonUnit kLesson" + n + " = {" + Literal(lesson.templateName) + ", " +
+            Flag(lesson.withView) + ", " + Literal(lesson.name) + ", " + Flag(lesson.isInterface) +
+            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + names +
+            ", " + sites + "};\n";
+  return source;
 }
 
 std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,

@@ -3,13 +3,15 @@
 // use without importing.
 #pragma once
 
-#include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ProbeScans.h"
 #include "Warning.h"
 
 namespace tessel {
@@ -31,13 +33,23 @@ std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,
                                 std::span<const UnitTemplate> units);
 
-// What CheckModel learns from, for one template: the scopes of the unit that
-// it makes of the probe file, as text; nothing when name (of the template or
-// its output) is no Modula-3 unit's, or the template does not expand or its
-// unit cannot be read. The build stores this text for the built-in templates
-// under ProbeKey, which a run then looks up instead of making it again.
-std::optional<std::string> ProbeScanText(std::string_view name, std::string_view templateText,
-                                         bool withView);
-std::uint64_t ProbeKey(std::string_view templateText, bool withView);
+// What CheckModel learns from one template, made now, and the texts and
+// lists that its views point into; nothing when name (of the template or its
+// output) is no Modula-3 unit's, or the template does not expand or its unit
+// cannot be read. The build stores the lessons of the built-in templates,
+// which a run then uses instead of making them again.
+struct MadeLesson {
+  LessonUnit unit;
+  std::deque<std::string> texts;
+  std::vector<LessonName> imports, names;
+  std::vector<LessonScope> scopes;
+  std::vector<LessonSite> sites;
+};
+std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view templateText,
+                                       bool withView);
+
+// C++ definitions of the lesson's arrays and of a LessonUnit kLesson<id>
+// that views them.
+std::string LessonSource(const LessonUnit& lesson, int id);
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,53 @@ TEST(CheckModel, NamesThatAreNoModula3Names) {
           "type as Name or Interface.Name"));
 }
 
+// Names are looked at several bytes at a time: a character that no
+// identifier holds is found at every place of names of every size, and the
+// characters next to the ranges of an identifier's are told apart from them.
+TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
+  const std::string good = "azAZ09_";
+  const std::string bad("@[`{/:^.- \x7f\x80\xff\0", 14);
+  std::vector<std::string> names;
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (char c : good + bad) {
+        names.emplace_back(size, 'q');
+        names.back()[at] = c;
+      }
+    }
+  }
+  EventFile file;  // built by hand: the reader takes none of the bad characters
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EventFile::Event& event = file.events.emplace_back();
+    event.name = names[i];
+    event.line = static_cast<std::int64_t>(i + 1);
+  }
+  std::vector<UnitTemplate> units;
+  for (const auto& [name, suffix] : DefaultList()) {
+    units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name)});
+  }
+  std::vector<std::string> faults(names.size());
+  for (const Warning& w : CheckModel(file, "Sort", std::nullopt, units)) {
+    std::string lead = "event name \"" + names[static_cast<std::size_t>(w.line - 1)] + "\" ";
+    if (w.text.starts_with(lead)) faults[static_cast<std::size_t>(w.line - 1)] = w.text;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    bool clean =
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+        std::string::npos;
+    bool letterFirst = std::isalpha(static_cast<unsigned char>(name[0])) != 0;
+    std::string expected = !clean         ? "is not a Modula-3 identifier"
+                           : !letterFirst ? "does not start with a letter"
+                                          : "";
+    if (expected.empty()) {
+      EXPECT_EQ(faults[i], "") << testing::PrintToString(name);
+    } else {
+      EXPECT_THAT(faults[i], testing::HasSubstr(expected)) << testing::PrintToString(name);
+    }
+  }
+}
+
 // Once for each interface: one IMPORT mends every argument.
 TEST(CheckModel, InterfacesThatAUnitUsesWithoutImporting) {
   EXPECT_THAT(
@@ -210,24 +258,25 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
                                   "scope, where the template declares it too: rename the event"}));
 }
 
-// What the build stored for the built-in templates is what the probe gives
-// them now, so a run that looks it up learns the same.
-TEST(CheckModel, TheStoredScansAreThoseOfTheBuiltinTemplates) {
+// What the build stored for the built-in templates is what the probe teaches
+// them now, so a run that uses it learns the same.
+TEST(CheckModel, TheStoredLessonsAreThoseOfTheBuiltinTemplates) {
   std::size_t units = 0;
   for (const StoredTemplate& stored : BuiltinTemplates()) {
     for (bool withView : {false, true}) {
-      std::optional<std::string> scan = ProbeScanText(stored.name, stored.content, withView);
-      if (!scan) continue;
+      std::unique_ptr<MadeLesson> lesson = MakeLesson(stored.name, stored.content, withView);
+      if (!lesson) continue;
       ++units;
-      std::uint64_t key = ProbeKey(stored.content, withView);
-      auto same = [key](const StoredProbeScan& s) { return s.key == key; };
-      auto found = std::find_if(BuiltinProbeScans().begin(), BuiltinProbeScans().end(), same);
-      ASSERT_NE(found, BuiltinProbeScans().end()) << stored.name;
-      EXPECT_EQ(found->text, *scan) << stored.name;
+      auto same = [&](const LessonUnit& l) {
+        return l.templateName == stored.name && l.withView == withView;
+      };
+      auto found = std::find_if(BuiltinLessons().begin(), BuiltinLessons().end(), same);
+      ASSERT_NE(found, BuiltinLessons().end()) << stored.name;
+      EXPECT_EQ(LessonSource(*found, 0), LessonSource(lesson->unit, 0)) << stored.name;
     }
   }
   EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name
-  EXPECT_EQ(BuiltinProbeScans().size(), units);
+  EXPECT_EQ(BuiltinLessons().size(), units);
 }
 
 }  // namespace

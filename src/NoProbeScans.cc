@@ -1,9 +1,9 @@
-// The program that makes the stored scans has none to start from.
+// The program that makes the stored lessons has none to start from.
 #include "ProbeScans.h"
 
 namespace tessel {
 
-std::span<const StoredProbeScan> BuiltinProbeScans() {
+std::span<const LessonUnit> BuiltinLessons() {
   return {};
 }
 
