@@ -193,11 +193,11 @@ std::vector<tessel::UnitTemplate> CheckUnits(const std::string& algName,
                                              const std::vector<NamedText>& templates) {
   std::vector<tessel::UnitTemplate> units;
   for (const NamedText& t : templates) {
-    std::string_view text = t.text;
+    std::string_view builtinName;
     for (const tessel::StoredTemplate& stored : tessel::BuiltinTemplates()) {
-      if (stored.name == t.name && stored.content == t.text) text = stored.content;
+      if (stored.name == t.name && stored.content == t.text) builtinName = stored.name;
     }
-    units.push_back({algName + t.name, text});
+    units.push_back({algName + t.name, t.text, builtinName});
   }
   return units;
 }

@@ -17,7 +17,6 @@
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
 #include "Template.h"
-#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -482,16 +481,13 @@ class Teacher {
   std::string_view alg_, view_;
 };
 
-// The lesson that the build made of this very built-in template, or one made
-// now and kept in made.
+// The lesson that the build made of a built-in template, or one made now and
+// kept in made.
 const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
                            std::vector<std::unique_ptr<MadeLesson>>& made) {
-  // A built-in template's text is a view of the embedded bytes themselves.
-  for (const StoredTemplate& stored : BuiltinTemplates()) {
-    if (stored.content.data() != unit.text.data() || stored.content.size() != unit.text.size())
-      continue;
+  if (!unit.builtinName.empty()) {
     for (const LessonUnit& lesson : BuiltinLessons()) {
-      if (lesson.templateName == stored.name && lesson.withView == withView) return &lesson;
+      if (lesson.templateName == unit.builtinName && lesson.withView == withView) return &lesson;
     }
   }
   std::unique_ptr<MadeLesson> lesson = MakeLesson(unit.outputName, unit.text, withView);

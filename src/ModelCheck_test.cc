@@ -42,7 +42,7 @@ std::vector<std::string> Warnings(std::string_view eventFile, const List& list,
   for (const auto& [name, suffix] : list) {
     std::optional<std::string_view> text = TemplateBundle::Get().LookUp(name);
     if (!text) ADD_FAILURE() << "no template " << name;
-    if (text) units.push_back({std::string(alg) + suffix, *text});
+    if (text) units.push_back({std::string(alg) + suffix, *text, name});
   }
   EventFile file;
   if (std::optional<std::string> error =
@@ -144,8 +144,9 @@ TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
     event.line = static_cast<std::int64_t>(i + 1);
   }
   std::vector<UnitTemplate> units;
-  for (const auto& [name, suffix] : DefaultList()) {
-    units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name)});
+  const List list = DefaultList();  // the units view its names
+  for (const auto& [name, suffix] : list) {
+    units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
   }
   std::vector<std::string> faults(names.size());
   for (const Warning& w : CheckModel(file, "Sort", std::nullopt, units)) {
@@ -246,7 +247,7 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
       "INTERFACE #(_ALGNAME_)Own;\n$Thread\n#(_IMPORTS_)\nPROCEDURE DoIt ();\n"
       "#{_UPDATE\nPROCEDURE Do#(_EVENT_) (#(_ARGSTR_));\n#}\nEND #(_ALGNAME_)Own.\n";
   std::string broken = "INTERFACE #(_ALGNAME_)Broken;\nPROCEDURE It (;\nEND X.\n";
-  std::vector<UnitTemplate> units = {{"SortOwn.i3", own}, {"SortBroken.i3", broken}};
+  std::vector<UnitTemplate> units = {{"SortOwn.i3", own, ""}, {"SortBroken.i3", broken, ""}};
   EventFile file;
   ASSERT_EQ(EventFile::Parse(*MemoryReader("UPDATE DoIt;\nUPDATE Thread;\nOUTPUT It;\n"), file),
             std::nullopt);

@@ -931,7 +931,7 @@ TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
     for (const CheckedList& list : lists) {
       std::vector<UnitTemplate> units;
       for (const auto& [name, suffix] : list.units) {
-        units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name)});
+        units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
       }
       std::vector<Warning> warnings = CheckModel(file, "Sort", list.view, units);
       std::string fault = FirstFault(text, list);
