@@ -358,7 +358,8 @@ class Driver {
     std::vector<UnitTemplate> units;
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       if (!templates[i].failure) {
-        std::string_view builtinName = templateDir_ ? "" : workList_[i].templateName;
+        std::string_view builtinName;
+        if (!templateDir_) builtinName = workList_[i].templateName;
         units.push_back({algName + workList_[i].outputSuffix, templates[i].text, builtinName});
       }
     }
