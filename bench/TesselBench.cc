@@ -24,7 +24,6 @@
 #include "InMemory.h"
 #include "ModelCheck.h"
 #include "Template.h"
-#include "TemplateBundle.h"
 
 namespace {
 
@@ -185,20 +184,13 @@ void BM_ParseAndGenerate(benchmark::State& state, const Input* input,
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-// The units of the work list as a run hands them to the check. A template
-// that is a built-in one's copy is given as the built-in, whose lessons the
-// build stored; any other is learned from in every iteration, as a run with
-// -templates does.
+// The units of the work list as a run hands them to the check: a template
+// that is a built-in one's copy is checked with the lessons that the build
+// stored; any other is learned from in every iteration.
 std::vector<tessel::UnitTemplate> CheckUnits(const std::string& algName,
                                              const std::vector<NamedText>& templates) {
   std::vector<tessel::UnitTemplate> units;
-  for (const NamedText& t : templates) {
-    std::string_view builtinName;
-    for (const tessel::StoredTemplate& stored : tessel::BuiltinTemplates()) {
-      if (stored.name == t.name && stored.content == t.text) builtinName = stored.name;
-    }
-    units.push_back({algName + t.name, t.text, builtinName});
-  }
+  for (const NamedText& t : templates) units.push_back({algName + t.name, t.text, t.name});
   return units;
 }
 

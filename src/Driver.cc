@@ -358,9 +358,8 @@ class Driver {
     std::vector<UnitTemplate> units;
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       if (!templates[i].failure) {
-        std::string_view builtinName;
-        if (!templateDir_) builtinName = workList_[i].templateName;
-        units.push_back({algName + workList_[i].outputSuffix, templates[i].text, builtinName});
+        units.push_back(
+            {algName + workList_[i].outputSuffix, templates[i].text, workList_[i].templateName});
       }
     }
     std::vector<Warning> warnings = CheckModel(file, algName, viewName_, units);

@@ -17,6 +17,7 @@
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
 #include "Template.h"
+#include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
@@ -481,13 +482,17 @@ class Teacher {
   std::string_view alg_, view_;
 };
 
-// The lesson that the build made of a built-in template, or one made now and
-// kept in made.
+// The lesson that the build made of the built-in template that unit's is, or
+// one made now and kept in made. Comparing the texts costs a few microseconds,
+// far less than learning.
 const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
                            std::vector<std::unique_ptr<MadeLesson>>& made) {
-  if (!unit.builtinName.empty()) {
+  auto same = [&unit](const StoredTemplate& t) {
+    return t.name == unit.templateName && t.content == unit.text;
+  };
+  if (std::ranges::any_of(BuiltinTemplates(), same)) {
     for (const LessonUnit& lesson : BuiltinLessons()) {
-      if (lesson.templateName == unit.builtinName && lesson.withView == withView) return &lesson;
+      if (lesson.templateName == unit.templateName && lesson.withView == withView) return &lesson;
     }
   }
   std::unique_ptr<MadeLesson> lesson = MakeLesson(unit.outputName, unit.text, withView);

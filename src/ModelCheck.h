@@ -18,13 +18,14 @@ namespace tessel {
 
 struct EventFile;
 
-// A unit that the run will write: its output file's name and its template,
-// with the template's name when it is a built-in one, whose lessons the build
-// stored (empty for a template of a directory, which is learned from now).
+// A unit that the run will write: its output file's name, and its template's
+// text and name. A text that is the built-in template of that name, byte for
+// byte, is checked with what the build learned from it; any other is learned
+// from now.
 struct UnitTemplate {
   std::string outputName;
   std::string_view text;
-  std::string_view builtinName;
+  std::string_view templateName;
 };
 
 // The warnings for file, ordered by line, those without a line first. What
