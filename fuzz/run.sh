@@ -9,10 +9,10 @@ seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS]" >&2; exit 2; }
 cd "$(dirname "$0")/.."
 
-cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DTESSEL_FUZZ=ON -DTESSEL_BUILD_TESTS=OFF \
   -DTESSEL_WERROR=ON -DTESSEL_FUZZ_SECONDS="$seconds"
-for name in eventfile template writer; do
+for name in eventfile check template writer; do
   echo "== fuzz_$name for $seconds s"
   cmake --build build/fuzz --target "fuzz-$name"
 done
