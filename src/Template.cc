@@ -174,24 +174,28 @@ class Output {
   // Takes the characters of text up to and including the first one that ends
   // or leaves out of a name; returns how many it took.
   std::size_t Collect(std::string_view text) {
-    std::size_t special = text.find_first_of(kNotInNames);
-    std::string_view part = text.substr(0, special);
+    // A test of each character, not find_first_of, which searches the set
+    // for every character of the text.
+    auto special = std::find_if(text.begin(), text.end(), NotInNames);
+    std::string_view part(text.begin(), special);
     if (part.size() > kMaxImportName - name_.size()) {
       throw Stop{Result::ImportNameTooLong, part.data() + (kMaxImportName - name_.size())};
     }
     name_ += part;
-    if (special == std::string_view::npos) return text.size();
-    switch (text[special]) {
+    if (special == text.end()) return text.size();
+    switch (*special) {
       case '\n':
         if (!name_.empty()) AddName();
         break;
       case '!': EmitImports(); break;
       default: break;  // "$", CR and the blank are dropped
     }
-    return special + 1;
+    return part.size() + 1;
   }
 
-  static constexpr std::string_view kNotInNames = "\n!$\r ";
+  static bool NotInNames(char c) {
+    return c == '\n' || c == '!' || c == '$' || c == '\r' || c == ' ';
+  }
 
   void AddName() {
     auto [it, added] = names_.insert(name_);
@@ -201,6 +205,8 @@ class Output {
 
   // Names join a statement while the column before their ", " plus their
   // length is at most 64, so a line can reach 66 characters before its ";".
+  // The statements go straight into the buffer: with no "$" in them, as
+  // names drop it, they cannot start a collection.
   void EmitImports() {
     std::unordered_set<std::string> names = std::move(names_);
     std::vector<const std::string*> order = std::move(order_);
@@ -212,22 +218,22 @@ class Output {
     std::size_t column = 0;
     for (const std::string* name : order) {
       if (lineOpen && column + name->size() > kImportWidth) {
-        PutText(";\n");
+        Append(";\n");
         lineOpen = false;
       }
       if (lineOpen) {
-        PutText(", ");
+        Append(", ");
         column += 2;
       } else {
         static constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
-        PutText(kStatement);
+        Append(kStatement);
         column = kStatement.size();
         lineOpen = true;
       }
-      PutText(*name);
+      Append(*name);
       column += name->size();
     }
-    if (lineOpen) PutText(";");
+    if (lineOpen) Append(";");
   }
 
   Writer& out_;
