@@ -1,6 +1,7 @@
 #include "Template.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -173,24 +174,28 @@ class Output {
   // Takes the characters of text up to and including the first one that ends
   // or leaves out of a name; returns how many it took.
   std::size_t Collect(std::string_view text) {
-    std::size_t special = text.find_first_of(kNotInNames);
-    std::string_view part = text.substr(0, special);
+    // A test of each character, not find_first_of, which searches the set
+    // for every character of the text.
+    auto special = std::find_if(text.begin(), text.end(), NotInNames);
+    std::string_view part(text.begin(), special);
     if (part.size() > kMaxImportName - name_.size()) {
       throw Stop{Result::ImportNameTooLong, part.data() + (kMaxImportName - name_.size())};
     }
     name_ += part;
-    if (special == std::string_view::npos) return text.size();
-    switch (text[special]) {
+    if (special == text.end()) return text.size();
+    switch (*special) {
       case '\n':
         if (!name_.empty()) AddName();
         break;
       case '!': EmitImports(); break;
       default: break;  // "$", CR and the blank are dropped
     }
-    return special + 1;
+    return part.size() + 1;
   }
 
-  static constexpr std::string_view kNotInNames = "\n!$\r ";
+  static bool NotInNames(char c) {
+    return c == '\n' || c == '!' || c == '$' || c == '\r' || c == ' ';
+  }
 
   void AddName() {
     auto [it, added] = names_.insert(name_);
@@ -200,6 +205,8 @@ class Output {
 
   // Names join a statement while the column before their ", " plus their
   // length is at most 64, so a line can reach 66 characters before its ";".
+  // The statements go straight into the buffer: with no "$" in them, as
+  // names drop it, they cannot start a collection.
   void EmitImports() {
     std::unordered_set<std::string> names = std::move(names_);
     std::vector<const std::string*> order = std::move(order_);
@@ -211,22 +218,22 @@ class Output {
     std::size_t column = 0;
     for (const std::string* name : order) {
       if (lineOpen && column + name->size() > kImportWidth) {
-        PutText(";\n");
+        Append(";\n");
         lineOpen = false;
       }
       if (lineOpen) {
-        PutText(", ");
+        Append(", ");
         column += 2;
       } else {
         static constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
-        PutText(kStatement);
+        Append(kStatement);
         column = kStatement.size();
         lineOpen = true;
       }
-      PutText(*name);
+      Append(*name);
       column += name->size();
     }
-    if (lineOpen) PutText(";");
+    if (lineOpen) Append(";");
   }
 
   Writer& out_;
@@ -333,20 +340,80 @@ struct Found {
   std::size_t end;  // just after the marker, or after the line of a line directive
 };
 
-// The directive at the "#" at p, if any.
-std::optional<Found> Classify(std::string_view t, std::size_t p) {
-  bool lineStart = p == 0 || t[p - 1] == '\n';
+// A placeholder's marker begins "#(" and ends at its only ")"; no line
+// directive's begins "#(". So the character after a "#" tells which of the
+// two a directive there can be, and the text up to the first ")" is the one
+// placeholder marker that can match.
+constexpr bool PlaceholdersEndAtTheirOnlyParenthesis() {
   for (const Directive& d : kDirectives) {
-    if (d.atLineStart && !lineStart) continue;
-    if (t.compare(p, d.marker.size(), d.marker) != 0) continue;
-    std::size_t end = p + d.marker.size();
-    if (d.atLineStart) {
-      std::size_t lineFeed = t.find('\n', end);
-      end = lineFeed == std::string_view::npos ? t.size() : lineFeed + 1;
-    }
-    return Found{d.kind, end};
+    bool placeholderShaped =
+        d.marker.starts_with("#(") && d.marker.find(')') == d.marker.size() - 1;
+    if (d.atLineStart == placeholderShaped) return false;
+  }
+  return true;
+}
+static_assert(PlaceholdersEndAtTheirOnlyParenthesis());
+
+constexpr std::size_t LongestPlaceholder() {
+  std::size_t longest = 0;
+  for (const Directive& d : kDirectives) {
+    if (!d.atLineStart) longest = std::max(longest, d.marker.size());
+  }
+  return longest;
+}
+constexpr std::size_t kLongestPlaceholder = LongestPlaceholder();
+
+// The placeholders by the length of their markers, so that a text is
+// compared only with the markers as long as it is.
+struct SameLength {
+  Kind kinds[8];
+  std::size_t count = 0;
+};
+
+constexpr auto kPlaceholdersByLength = [] {
+  std::array<SameLength, kLongestPlaceholder + 1> byLength{};
+  for (const Directive& d : kDirectives) {
+    if (d.atLineStart) continue;
+    SameLength& same = byLength[d.marker.size()];
+    same.kinds[same.count++] = d.kind;  // out of bounds, and so no constant, if too many
+  }
+  return byLength;
+}();
+
+// The placeholder whose marker begins text, if any.
+std::optional<Kind> PlaceholderAt(std::string_view text) {
+  std::size_t close = text.substr(0, kLongestPlaceholder).find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view marker = text.substr(0, close + 1);
+  const SameLength& same = kPlaceholdersByLength[marker.size()];
+  for (std::size_t i = 0; i < same.count; ++i) {
+    if (MarkerOf(same.kinds[i]) == marker) return same.kinds[i];
   }
   return std::nullopt;
+}
+
+// The line directive whose marker begins text, if any: the first in the
+// table's order, so that a filtered opener wins over a plain "#{".
+std::optional<Kind> LineDirectiveAt(std::string_view text) {
+  for (const Directive& d : kDirectives) {
+    if (d.atLineStart && text.starts_with(d.marker)) return d.kind;
+  }
+  return std::nullopt;
+}
+
+// The directive at the "#" at p, if any.
+std::optional<Found> Classify(std::string_view t, std::size_t p) {
+  std::string_view text = t.substr(p);
+  if (text.starts_with("#(")) {
+    std::optional<Kind> kind = PlaceholderAt(text);
+    if (!kind) return std::nullopt;
+    return Found{*kind, p + MarkerOf(*kind).size()};
+  }
+  if (p > 0 && t[p - 1] != '\n') return std::nullopt;
+  std::optional<Kind> kind = LineDirectiveAt(text);
+  if (!kind) return std::nullopt;
+  std::size_t lineFeed = t.find('\n', p + MarkerOf(*kind).size());
+  return Found{*kind, lineFeed == std::string_view::npos ? t.size() : lineFeed + 1};
 }
 
 // One step of the expansion: a run of text, possibly empty, then the directive
@@ -354,9 +421,8 @@ std::optional<Found> Classify(std::string_view t, std::size_t p) {
 // text of the run. The steps of a template follow one another without gaps, so
 // a pass of a loop is a walk from the step after its opener.
 struct Step {
-  const char* run;  // in the expander's copy of the template
+  const char* run;  // in the expander's copy of the template; the directive's "#" follows it
   std::size_t length;
-  std::size_t at;  // the directive's "#", or the end of the template
   // An opener or "#|": the step just after the "#}" that ends its loop, or
   // the empty last step when the template ends first.
   std::size_t skipTo = 0;
@@ -374,6 +440,9 @@ struct Step {
 class Steps {
  public:
   Steps(std::string_view t, bool fastRuns) : t_(t), fastRuns_(fastRuns) {
+    // A step for each directive and two more, in one allocation: every
+    // directive begins with a "#".
+    list_.reserve(HashesIn(t) + 2);
     std::size_t start = 0;  // of the run being gathered
     for (std::size_t p = t.find('#'); p != std::string_view::npos;) {
       std::optional<Found> d = Classify(t, p);
@@ -386,44 +455,59 @@ class Steps {
     }
     Add(start, t.size()).ends = true;
     Add(t.size(), t.size()).ends = true;
-    for (const std::vector<std::size_t>& level : waiting_) {
-      for (std::size_t i : level) list_[i].skipTo = list_.size() - 1;
-    }
+    for (std::size_t i : waiting_) list_[i].skipTo = list_.size() - 1;
   }
 
   std::vector<Step> Take() && { return std::move(list_); }
 
  private:
+  // Found one by one, since they are few: a count of every character costs more.
+  static std::size_t HashesIn(std::string_view t) {
+    std::size_t n = 0;
+    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', p + 1)) ++n;
+    return n;
+  }
+
   Step& Add(std::size_t start, std::size_t at) {
-    std::string_view run = t_.substr(start, at - start);
-    bool plain = run.empty() || (run[0] != '$' && run.find("\n$") == std::string_view::npos);
-    Step& step = list_.emplace_back(Step{run.data(), run.size(), at});
-    step.fast = fastRuns_ && plain;
+    Step& step = list_.emplace_back(Step{t_.data() + start, at - start});
+    step.fast = fastRuns_ && !MayStartCollection(start, at);
     return step;
   }
 
-  // Each level of loops open in the text keeps the steps that skip to its
-  // "#}": its opener and the "#|"s met at that level.
+  // Whether a "$" of the run from start to end starts it or follows a line
+  // feed. The runs come in order, so one search for each "$" of the template
+  // serves them all.
+  bool MayStartCollection(std::size_t start, std::size_t end) {
+    for (; dollar_ < end; dollar_ = t_.find('$', dollar_ + 1)) {
+      if (dollar_ >= start && (dollar_ == start || t_[dollar_ - 1] == '\n')) return true;
+    }
+    return false;
+  }
+
+  // The steps that skip to a "#}" not yet met, innermost last: the openers of
+  // the loops open in the text, each followed by the "#|"s met inside it, and
+  // before them any "#|"s met with no loop open.
   void Match(Kind kind) {
     std::size_t index = list_.size() - 1;
-    if (IsOpener(kind)) {
-      waiting_.push_back({index});
-    } else if (kind == Kind::Separator) {
-      waiting_.back().push_back(index);
+    if (IsOpener(kind) || kind == Kind::Separator) {
+      waiting_.push_back(index);
     } else if (kind == Kind::Close) {
-      for (std::size_t i : waiting_.back()) list_[i].skipTo = index + 1;
-      if (waiting_.size() > 1) {
+      // The innermost loop ends, with the "#|"s in it; with no loop open, so
+      // do the "#|"s before.
+      while (!waiting_.empty()) {
+        std::size_t i = waiting_.back();
         waiting_.pop_back();
-      } else {
-        waiting_.back().clear();  // a "#}" with nothing open ends the "#|"s before it
+        list_[i].skipTo = index + 1;
+        if (IsOpener(list_[i].kind)) break;
       }
     }
   }
 
   std::string_view t_;
   bool fastRuns_;
+  std::size_t dollar_ = t_.find('$');  // the search's place: no "$" before it lies in a later run
   std::vector<Step> list_;
-  std::vector<std::vector<std::size_t>> waiting_{1};
+  std::vector<std::size_t> waiting_;
 };
 
 using Event = EventFile::Event;
@@ -444,7 +528,7 @@ class Expander final : LineEnds {
         algName_(algName),
         viewName_(viewName),
         copy_(PaddedCopy(t)),
-        t_(copy_.data(), t.size()),
+        t_(copy_.get(), t.size()),
         // Reported line ends need a look at every run.
         steps_(Steps(t_, !origins).Take()),
         out_(out, origins ? this : nullptr),
@@ -506,9 +590,14 @@ class Expander final : LineEnds {
   using Filter = std::optional<EventStyle>;
 
   // The template with room to read past any run's end (see Output::Pen::PutRun).
-  static std::vector<char> PaddedCopy(std::string_view t) {
-    std::vector<char> copy(t.size() + Output::kSlack);
-    std::copy(t.begin(), t.end(), copy.begin());
+  // What is read of the slack lands in the buffer past the end of what it
+  // holds, to be overwritten before it is written out; the slack is set all
+  // the same, so that no byte of the copy is indeterminate. The rest is not
+  // cleared first, since the template covers it.
+  static std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
+    auto copy = std::make_unique_for_overwrite<char[]>(t.size() + Output::kSlack);
+    std::fill(std::copy(t.begin(), t.end(), copy.get()), copy.get() + t.size() + Output::kSlack,
+              '\0');
     return copy;
   }
 
@@ -525,7 +614,12 @@ class Expander final : LineEnds {
   // none, which is where the writer places what it makes itself.
   std::size_t At() const {
     if (textHash_) return *textHash_;
-    return at_ ? at_->at : 0;
+    return at_ ? AtOf(*at_) : 0;
+  }
+
+  // Where the directive that ends a step stands, or the end of the template.
+  std::size_t AtOf(const Step& step) const {
+    return static_cast<std::size_t>(step.run + step.length - t_.data());
   }
 
   bool InTemplate(const char* c) const {
@@ -561,10 +655,10 @@ class Expander final : LineEnds {
   [[noreturn]] void NestedTooDeep() const {
     if (argLoopOpen_) {
       BadTemplate(Quoted() + " inside the argument loop of line " +
-                  std::to_string(LineOf(argOpenAt_)) + ": loops nest two levels at most");
+                  std::to_string(LineOf(AtOf(argBody_[-1]))) + ": loops nest two levels at most");
     }
     BadTemplate(Quoted() + " inside the event loop of line " +
-                std::to_string(LineOf(eventOpenAt_)) +
+                std::to_string(LineOf(AtOf(eventBody_[-1]))) +
                 ": only \"#{\", an argument loop, may stand in an event loop");
   }
 
@@ -604,7 +698,6 @@ class Expander final : LineEnds {
     event_ = EventOfPass(0);
     if (!event_) return SkipLoop(opener);
     eventBody_ = &opener + 1;
-    eventOpenAt_ = opener.at;
     return eventBody_;
   }
 
@@ -613,7 +706,6 @@ class Expander final : LineEnds {
     std::span<const EventArg> args = file_.ArgsOf(*event_);
     if (args.empty()) return SkipLoop(opener);
     argLoopOpen_ = true;
-    argOpenAt_ = opener.at;
     argBody_ = &opener + 1;
     arg_ = args.data();
     argEnd_ = arg_ + args.size();
@@ -781,8 +873,8 @@ class Expander final : LineEnds {
   std::string_view algName_;
   bool algNameOneLine_ = algName_.find('\n') == std::string_view::npos;
   std::optional<std::string_view> viewName_;
-  std::vector<char> copy_;  // of the template, which the steps point into
-  std::string_view t_;      // the template, in copy_
+  std::unique_ptr<char[]> copy_;  // of the template, which the steps point into
+  std::string_view t_;            // the template, in copy_
   std::vector<Step> steps_;
   Output out_;
   LineOrigins* origins_;
@@ -798,12 +890,11 @@ class Expander final : LineEnds {
   // The events of each style, once a loop over that style has started.
   std::optional<std::vector<std::uint32_t>>
       ofStyle_[static_cast<std::size_t>(EventStyle::FeedbackEvent) + 1];
-  const Step* eventBody_ = nullptr;  // the step that starts a pass of the event loop
-  std::size_t eventOpenAt_ = 0;
+  // The step that starts a pass of the event loop, just after its opener.
+  const Step* eventBody_ = nullptr;
   const Event* event_ = nullptr;  // present exactly while an event loop is open
   bool argLoopOpen_ = false;
-  const Step* argBody_ = nullptr;
-  std::size_t argOpenAt_ = 0;
+  const Step* argBody_ = nullptr;  // likewise
   const EventArg* arg_ = nullptr;  // outside an argument loop: none, or a last argument
   const EventArg* argEnd_ = nullptr;
 };

@@ -219,6 +219,15 @@ TEST(TemplateEdgeCases, ExpandWithoutComplaint) {
        "plain\r\ntext $ and ! kept\n\n"},
       {"a '#' that starts no marker", kAbcEvents, "#{\n##(_EVENT_)\n#}\n", "#A\n#B\n#C\n"},
       {"a lone '#' and a marker cut short", kAbcEvents, "a # b #(_ALGNAME_", "a # b #(_ALGNAME_"},
+      // A placeholder is the text up to the first ")": near misses, markers
+      // that begin others, and a marker right after a "#(" that begins none.
+      {"placeholders only whole", kAbcEvents,
+       "#(_ALGNAME)#(_ALGNAME__)#(_ALGNAMES_)#(_ALGNAME_))#(#(_ALGNAME_)#(_ALG(NAME_)\n"
+       "#{\n#(_EVENT_)#(_EVENTSTYLE_)#(_EVENT_STYLE_)\n#{\n#(_ARGNAME_)#(_ARGNAMES_)\n#}\n#}\n",
+       "#(_ALGNAME)#(_ALGNAME__)#(_ALGNAMES_)Sort)#(Sort#(_ALG(NAME_)\n"
+       "AOutputEvent#(_EVENT_STYLE_)\nxx, y\nyx, y\nBUpdateEvent#(_EVENT_STYLE_)\n"
+       "COutputEvent#(_EVENT_STYLE_)\nzz\n"},
+      {"openers that begin others", kAbcEvents, "#{_OUTPUTS\n#(_EVENT_)\n#}\n#{_\n#}\n", "A\nC\n"},
       {"line directives after blanks", kAbcEvents, " #{\n\t#}\n #|\n#{_UPDATE\n #}\n#}\n",
        " #{\n\t#}\n #|\n #}\n"},
       {"text after a line directive", kAbcEvents,
