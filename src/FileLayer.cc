@@ -96,7 +96,7 @@ class PosixReader final : public Reader {
 // Holds text back so that the generator's small pieces become few system calls.
 class PosixWriter final : public Writer {
  public:
-  explicit PosixWriter(int fd) : fd_(fd) { pending_.reserve(kBufferSize); }
+  explicit PosixWriter(int fd) : fd_(fd) {}
   ~PosixWriter() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -136,6 +136,8 @@ class PosixWriter final : public Writer {
 
   static constexpr std::size_t kBufferSize = 64 * 1024;
   int fd_;
+  // Small writes gathered; it grows only as far as they need, since the
+  // expander's writes of a whole buffer go straight out.
   std::string pending_;
 };
 
