@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "EventFile.h"
@@ -27,11 +26,6 @@ constexpr int kStyles = 3;
 int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
-
-// Keyed by views of names that outlive the map: of the lessons, of
-// Learned::texts or of the event file.
-template <typename Value>
-using TextMap = std::unordered_map<std::string_view, Value>;
 
 // ---------------------------------------------------------------------------
 // Markers: names of the probe file that say where they came from, such as
@@ -345,13 +339,25 @@ struct FixedName {
   bool inherited = false;  // declared by the interface that the module exports
 };
 
+// Where a scope's names lie in one of Learned's lists.
+struct Range {
+  std::uint32_t begin = 0, end = 0;
+};
+
+template <typename T>
+std::span<const T> In(const std::vector<T>& list, Range range) {
+  return std::span<const T>(list).subspan(range.begin, range.end - range.begin);
+}
+
+// A scope's names lie in lists shared by every scope, so that learning
+// allocates a few lists, not a few for each scope.
 struct LearnedScope {
   std::size_t unit = 0;
   int style = -1;   // -1: one scope in the run; otherwise one for each event of this style
   int parent = -1;  // in Learned::scopes
-  std::vector<FixedName> fixed;
-  std::vector<std::pair<Name, unsigned>> events;  // with the styles whose events make it
-  std::vector<Name> args;
+  Range fixed;      // in Learned::fixed
+  Range events;     // in Learned::events, with the styles whose events make each
+  Range args;       // in Learned::args
   bool modelImports = false;  // the event file's imports are declared here
 };
 
@@ -362,21 +368,35 @@ struct HoleUse {
 };
 
 struct UnitImports {
-  std::vector<std::string_view> fixed;  // into a lesson or Learned::texts
+  Range fixed;  // in Learned::importNames
   bool model = false;
 };
 
 struct Learned {
   std::vector<LearnedScope> scopes;
-  std::vector<UnitImports> imports;  // per unit
+  std::vector<FixedName> fixed;
+  std::vector<std::pair<Name, unsigned>> events;
+  std::vector<Name> args;
+  std::vector<UnitImports> imports;           // per unit
+  std::vector<std::string_view> importNames;  // into a lesson or texts
   // Where each style's types and print procedures are written: unit and scope.
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
-  // The lessons made in this run and the names filled in with the algorithm
-  // or view name, which the scopes' names view.
+  // The lessons made in this run.
   std::vector<std::unique_ptr<MadeLesson>> lessons;
-  std::deque<std::string> texts;
+  // The names filled in with the algorithm or view name, which the scopes'
+  // names view: reserved at the start for all of them, so it never moves.
+  std::string texts;
+
+  std::span<const FixedName> FixedOf(const LearnedScope& s) const { return In(fixed, s.fixed); }
+  std::span<const std::pair<Name, unsigned>> EventsOf(const LearnedScope& s) const {
+    return In(events, s.events);
+  }
+  std::span<const Name> ArgsOf(const LearnedScope& s) const { return In(args, s.args); }
+  std::span<const std::string_view> ImportsOf(std::size_t unit) const {
+    return In(importNames, imports[unit].fixed);
+  }
 };
 
 class Teacher {
@@ -388,10 +408,12 @@ class Teacher {
   void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
     NoteUses(unit, lesson.uses);
     UnitImports& imports = learned_.imports[unit];
+    imports.fixed.begin = Size(learned_.importNames);
     for (const LessonName& name : lesson.imports) {
       if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
-      if (!name.hole) imports.fixed.push_back(Text(name.prefix, name.fill));
+      if (!name.hole) learned_.importNames.push_back(Text(name.prefix, name.fill));
     }
+    imports.fixed.end = Size(learned_.importNames);
     auto base = static_cast<int>(learned_.scopes.size());
     for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
       const LessonScope& scope = lesson.scopes[k];
@@ -399,13 +421,18 @@ class Teacher {
       learned.unit = unit;
       learned.style = scope.style;
       learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
-      learned.fixed.reserve(scope.last - scope.first +
-                            (k == 0 && exported ? exported->scopes[0].last : 0));
+      learned.fixed = {Size(learned_.fixed), Size(learned_.fixed)};
+      learned.events = {Size(learned_.events), Size(learned_.events)};
+      learned.args = {Size(learned_.args), Size(learned_.args)};
       for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
-      if (k != 0 || !exported) continue;
-      for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
-        if (!name.imported) Declare(learned, name, true);
+      if (k == 0 && exported) {
+        for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
+          if (!name.imported) Declare(learned, name, true);
+        }
       }
+      learned.fixed.end = Size(learned_.fixed);
+      learned.events.end = Size(learned_.events);
+      learned.args.end = Size(learned_.args);
     }
     for (const LessonSite& site : lesson.sites) {
       (site.printProc ? learned_.procSites : learned_.typeSites)[site.style].emplace_back(
@@ -413,13 +440,34 @@ class Teacher {
     }
   }
 
+  // What the names filled in for these lessons take at most: a marker is
+  // six characters, and each becomes the algorithm or view name.
+  static std::size_t FilledSize(const LessonUnit& lesson, std::size_t longest) {
+    std::size_t size = 0;
+    auto add = [&](std::string_view text) { size += text.size() + text.size() / 6 * longest; };
+    for (std::span<const LessonName> names : {lesson.imports, lesson.names}) {
+      for (const LessonName& name : names) {
+        if (!name.fill) continue;
+        add(name.prefix);
+        add(name.suffix);
+      }
+    }
+    return size;
+  }
+
  private:
+  template <typename T>
+  static std::uint32_t Size(const std::vector<T>& list) {
+    return static_cast<std::uint32_t>(list.size());
+  }
+
   static std::span<const LessonName> NamesOf(const LessonUnit& lesson, const LessonScope& scope) {
     return lesson.names.subspan(scope.first, scope.last - scope.first);
   }
 
   void NoteUses(std::size_t unit, std::uint64_t uses) {
     for (int kind = 0; kind < kUseKinds; ++kind) {
+      if (!(uses >> (kWays * kind) & ((1u << kWays) - 1))) continue;
       HoleUse& use = UseOf(kind);
       for (auto [way, where] : {std::pair{Way::Written, &use.written},
                                 {Way::AtStart, &use.atStart},
@@ -439,20 +487,22 @@ class Teacher {
   }
 
   // The text with the algorithm and view names in place of their markers.
-  std::string_view Text(std::string_view text, bool fill) {
-    if (!fill) return text;
-    std::string filled;
+  std::string_view Text(std::string_view text, bool fill) { return fill ? Filled(text) : text; }
+
+  std::string_view Filled(std::string_view text) {
+    std::string& texts = learned_.texts;
+    std::size_t start = texts.size();
     for (const Piece& piece : Decode(text)) {
-      filled += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
+      texts += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
     }
-    return learned_.texts.emplace_back(std::move(filled));
+    return std::string_view(texts).substr(start);
   }
 
   void Declare(LearnedScope& scope, const LessonName& name, bool inherited) {
     if (!name.hole) {
-      scope.fixed.push_back({Text(name.prefix, name.fill),
-                             name.imported && !inherited ? Origin::Imported : Origin::Declared,
-                             name.fill, name.procedure, inherited});
+      learned_.fixed.push_back({Text(name.prefix, name.fill),
+                                name.imported && !inherited ? Origin::Imported : Origin::Declared,
+                                name.fill, name.procedure, inherited});
       return;
     }
     auto hole = static_cast<Hole>(name.hole);
@@ -462,20 +512,22 @@ class Teacher {
     }
     if (scope.style >= 0 && name.event != scope.style) return;
     Name pattern{Text(name.prefix, name.fill), hole, Text(name.suffix, name.fill)};
+    auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
     if (hole == Hole::Arg) {
       if (scope.style < 0) return;  // a name per argument of every event: too rare to learn
-      auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
-      if (std::none_of(scope.args.begin(), scope.args.end(), same)) scope.args.push_back(pattern);
+      std::span<const Name> known(learned_.args.begin() + scope.args.begin, learned_.args.end());
+      if (std::none_of(known.begin(), known.end(), same)) learned_.args.push_back(pattern);
       return;
     }
     unsigned style = 1u << (name.event % kStyles);
-    for (auto& [known, styles] : scope.events) {
+    for (std::size_t i = scope.events.begin; i < learned_.events.size(); ++i) {
+      auto& [known, styles] = learned_.events[i];
       if (known.SamePattern(pattern)) {
         styles |= style;
         return;
       }
     }
-    scope.events.emplace_back(pattern, style);
+    learned_.events.emplace_back(pattern, style);
   }
 
   Learned& learned_;
@@ -500,29 +552,49 @@ const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
   return &made.emplace_back(std::move(lesson))->unit;
 }
 
+// The interface among lessons that the module lesson exports, or nothing.
+const LessonUnit* ExportedBy(const LessonUnit& lesson, std::span<const LessonUnit* const> lessons) {
+  const LessonUnit* exported = nullptr;
+  if (lesson.isInterface) return exported;
+  for (const LessonUnit* other : lessons) {
+    if (other && other->isInterface && other->name == lesson.name) exported = other;
+  }
+  return exported;
+}
+
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<const LessonUnit*> lessons(units.size());
+  std::vector<const LessonUnit*> lessons(2 * units.size());  // each unit's, then its interface's
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (IsModula3Unit(units[i].outputName))
       lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
   }
-  std::size_t scopes = 0;
-  for (const LessonUnit* lesson : lessons) scopes += lesson ? lesson->scopes.size() : 0;
-  learned.scopes.reserve(scopes);
-  Teacher teacher(learned, alg, view.value_or(""));
+  std::span<const LessonUnit* const> own(lessons.data(), units.size());
+  // Every list is made at its full size at once.
+  std::size_t scopes = 0, names = 0, imports = 0, filled = 0;
+  std::size_t longest = std::max(alg.size(), view.value_or("").size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!lessons[i]) continue;
-    const LessonUnit* exported = nullptr;
-    for (const LessonUnit* other : lessons) {
-      if (!lessons[i]->isInterface && other && other->isInterface &&
-          other->name == lessons[i]->name) {
-        exported = other;
-      }
+    const LessonUnit* exported = lessons[units.size() + i] = ExportedBy(*lessons[i], own);
+    for (const LessonUnit* lesson : {lessons[i], exported}) {
+      if (!lesson) continue;
+      names += lesson->names.size();
+      filled += Teacher::FilledSize(*lesson, longest);
     }
-    teacher.Unit(i, *lessons[i], exported);
+    scopes += lessons[i]->scopes.size();
+    imports += lessons[i]->imports.size();
+  }
+  learned.scopes.reserve(scopes);
+  learned.fixed.reserve(names);
+  learned.events.reserve(names);
+  learned.args.reserve(names);
+  learned.importNames.reserve(imports);
+  learned.texts.reserve(filled);
+  Teacher teacher(learned, alg, view.value_or(""));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (lessons[i]) teacher.Unit(i, *lessons[i], lessons[units.size() + i]);
   }
   return learned;
 }
@@ -768,6 +840,52 @@ class QuietSet {
   std::size_t size_ = 0;
 };
 
+// Values by name, keyed by views of names that outlive the table: of the
+// lessons, of Learned::texts or of the event file. A list in the order the
+// names came, and slots that index it, at most half full: two allocations
+// however many names, where a map node-based would make one for each.
+template <typename Value>
+class NameTable {
+ public:
+  // The name's value: a new Value{} when the name is new.
+  Value& operator[](std::string_view name) {
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    std::uint32_t& slot = slots_[At(name)];
+    if (slot == 0) {
+      entries_.emplace_back(name, Value{});
+      slot = static_cast<std::uint32_t>(entries_.size());
+    }
+    return entries_[slot - 1].second;
+  }
+
+  const Value* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    std::uint32_t slot = slots_[At(name)];
+    return slot == 0 ? nullptr : &entries_[slot - 1].second;
+  }
+
+ private:
+  // The slot that numbers the name's entry (from 1), or the empty one where it would go.
+  std::size_t At(std::string_view name) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = ShortKey(name).Hash(bits_);; at = (at + 1) & mask) {
+      std::uint32_t slot = slots_[at];
+      if (slot == 0 || entries_[slot - 1].first == name) return at;
+    }
+  }
+
+  void Grow() {
+    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      slots_[At(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
+  }
+
+  int bits_ = 0;  // of the slots' number
+  std::vector<std::pair<std::string_view, Value>> entries_;
+  std::vector<std::uint32_t> slots_;
+};
+
 // ---------------------------------------------------------------------------
 // The checks.
 
@@ -806,7 +924,7 @@ class Checker {
   // What the scopes made once per event of one style ask of its arguments.
   struct StyleScope {
     std::optional<std::size_t> argsDeclaredIn;
-    TextMap<Forbidden> forbiddenArgs;
+    NameTable<std::uint32_t> forbiddenArgs;            // the number of its Forbidden
     std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
     std::vector<ArgPair> argEventPairs;
     std::vector<ArgPair> argArgPairs;
@@ -924,37 +1042,17 @@ class Checker {
   // Fixed names of every scope, the event file's imports among them, and
   // what each pattern of a model name must therefore not be.
   void ScopesOfTheRun() {
-    std::vector<FixedName> withImports;
+    std::vector<FixedName> imports;  // of the event file, in the scope at hand
     for (const LearnedScope& scope : learned_.scopes) {
-      const std::vector<FixedName>* names = &scope.fixed;
-      if (scope.modelImports && !file_.imports.empty()) {
-        withImports = scope.fixed;
-        names = &withImports;
-        std::vector<std::string_view> seen;
-        for (const FixedName& f : scope.fixed) {
-          if (f.origin == Origin::Imported) seen.push_back(f.text);
-        }
-        for (const EventFile::Import& import : file_.imports) {
-          // The writer imports a name once.
-          if (std::find(seen.begin(), seen.end(), import.name) != seen.end()) continue;
-          seen.push_back(import.name);
-          withImports.push_back({import.name, Origin::ModelImport, false});
-          ImportClash(scope, withImports.back().text, import.line);
-        }
-      }
-      const std::vector<FixedName>& fixed = *names;
-      RunNameClashes(scope, fixed);
-      for (const auto& [pattern, styles] : scope.events) {
-        for (const FixedName& f : fixed) {
-          std::optional<std::string_view> name = pattern.Match(f.text);
-          if (!name) continue;
-          auto [at, isNew] = forbiddenEvents_.try_emplace(*name);
-          AddShape(forbiddenFirsts_, *name);
-          for (int s = 0; s < kStyles; ++s) {
-            if ((styles & (1u << s)) && !at->second[static_cast<std::size_t>(s)]) {
-              at->second[static_cast<std::size_t>(s)] = Forbidden{scope.unit, f};
-            }
-          }
+      std::span<const FixedName> own = learned_.FixedOf(scope);
+      imports.clear();
+      if (scope.modelImports) ModelImports(scope, own, imports);
+      // The event file's imports come last, and have warnings of their own.
+      RunNameClashes(scope, own);
+      const std::span<const FixedName> fixed[] = {own, imports};
+      for (const auto& [pattern, styles] : learned_.EventsOf(scope)) {
+        for (std::span<const FixedName> names : fixed) {
+          for (const FixedName& f : names) ForbidEvent(pattern, styles, scope.unit, f);
         }
       }
       if (scope.style < 0) {
@@ -962,26 +1060,72 @@ class Checker {
         continue;
       }
       StyleScope& style = styleScopes_[static_cast<std::size_t>(scope.style)];
-      for (const Name& arg : scope.args) {
+      std::span<const Name> args = learned_.ArgsOf(scope);
+      for (const Name& arg : args) {
         if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
-        for (const FixedName& f : fixed) {
-          if (std::optional<std::string_view> name = arg.Match(f.text)) {
-            AddShape(style.forbiddenFirsts, *name);
-            style.forbiddenArgs.try_emplace(*name, Forbidden{scope.unit, f});
-          }
+        for (std::span<const FixedName> names : fixed) {
+          for (const FixedName& f : names) ForbidArg(style, arg, scope.unit, f);
         }
-        for (const auto& [event, styles] : scope.events)
+        for (const auto& [event, styles] : learned_.EventsOf(scope))
           style.argEventPairs.push_back({&arg, &event, scope.unit});
-        for (const Name& other : scope.args) {
+        for (const Name& other : args) {
           if (&other != &arg) style.argArgPairs.push_back({&arg, &other, scope.unit});
         }
       }
     }
   }
 
+  // The event file's imports as names of a scope that declares them, each
+  // once, since the writer imports a name once.
+  void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
+                    std::vector<FixedName>& imports) {
+    for (const EventFile::Import& import : file_.imports) {
+      auto imported = [&import](const FixedName& f) {
+        return f.origin == Origin::Imported && f.text == import.name;
+      };
+      auto earlier = [&import](const FixedName& f) { return f.text == import.name; };
+      if (std::any_of(own.begin(), own.end(), imported) ||
+          std::any_of(imports.begin(), imports.end(), earlier)) {
+        continue;
+      }
+      imports.push_back({import.name, Origin::ModelImport, false});
+      ImportClash(scope, own, import.name, import.line);
+    }
+  }
+
+  void ForbidEvent(const Name& pattern, unsigned styles, std::size_t unit, const FixedName& f) {
+    std::optional<std::string_view> name = pattern.Match(f.text);
+    if (!name) return;
+    AddShape(forbiddenFirsts_, *name);
+    std::array<std::uint32_t, kStyles>& firsts = forbiddenEvents_[*name];
+    std::uint32_t made = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (!(styles & (1u << s)) || firsts[s]) continue;
+      if (!made) made = Keep(unit, f);
+      firsts[s] = made;
+    }
+  }
+
+  void ForbidArg(StyleScope& style, const Name& pattern, std::size_t unit, const FixedName& f) {
+    std::optional<std::string_view> name = pattern.Match(f.text);
+    if (!name) return;
+    AddShape(style.forbiddenFirsts, *name);
+    std::uint32_t& first = style.forbiddenArgs[*name];
+    if (!first) first = Keep(unit, f);
+  }
+
+  // The number (from 1) of a kept Forbidden.
+  std::uint32_t Keep(std::size_t unit, const FixedName& f) {
+    forbidden_.push_back({unit, f});
+    return static_cast<std::uint32_t>(forbidden_.size());
+  }
+
+  const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
+
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, std::string_view name, std::int64_t line) {
-    for (const FixedName& f : scope.fixed) {
+  void ImportClash(const LearnedScope& scope, std::span<const FixedName> own, std::string_view name,
+                   std::int64_t line) {
+    for (const FixedName& f : own) {
       if (f.origin != Origin::Imported && f.text == name) {
         Warn(line, ClashText("IMPORT " + std::string(name),
                              {Unit(scope.unit), std::string(name), Where(f)},
@@ -992,16 +1136,16 @@ class Checker {
   }
 
   // A name made of the algorithm or view name that the scope has twice.
-  void RunNameClashes(const LearnedScope& scope, const std::vector<FixedName>& fixed) {
+  void RunNameClashes(const LearnedScope& scope, std::span<const FixedName> fixed) {
     // A clash needs a name made of the algorithm or view name, so only the
     // texts of those are looked for.
-    std::vector<std::string_view> made;
+    made_.clear();
     for (const FixedName& f : fixed) {
-      if (f.fromRunNames) made.push_back(f.text);
+      if (f.fromRunNames) made_.push_back(f.text);
     }
-    for (std::size_t i = 0; i < fixed.size() && !made.empty(); ++i) {
+    for (std::size_t i = 0; i < fixed.size() && !made_.empty(); ++i) {
       const FixedName& f = fixed[i];
-      if (std::find(made.begin(), made.end(), f.text) == made.end()) continue;
+      if (std::find(made_.begin(), made_.end(), f.text) == made_.end()) continue;
       auto same = [&f](const FixedName& g) { return g.text == f.text; };
       auto earlier =
           std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
@@ -1011,8 +1155,6 @@ class Checker {
       bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
       if (implemented) continue;
       if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
-      // An import of the event file has a warning of its own, on its line.
-      if (f.origin == Origin::ModelImport || first.origin == Origin::ModelImport) continue;
       const FixedName& other = f.fromRunNames ? first : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
                         {Unit(scope.unit), std::string(f.text), Where(other)},
@@ -1022,10 +1164,11 @@ class Checker {
 
   // Two patterns of one scope through which two events make the same name.
   void GlobalPairs(const LearnedScope& scope) {
-    for (std::size_t i = 0; i < scope.events.size(); ++i) {
-      for (std::size_t j = 0; j < scope.events.size(); ++j) {
-        const auto& [a, stylesA] = scope.events[i];
-        const auto& [b, stylesB] = scope.events[j];
+    std::span<const std::pair<Name, unsigned>> events = learned_.EventsOf(scope);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      for (std::size_t j = 0; j < events.size(); ++j) {
+        const auto& [a, stylesA] = events[i];
+        const auto& [b, stylesB] = events[j];
         if (i == j) {
           for (int s = 0; s < kStyles; ++s) {
             for (int t = 0; t < kStyles; ++t) {
@@ -1104,12 +1247,11 @@ class Checker {
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
-    auto at = forbiddenEvents_.find(event.name);
-    if (at == forbiddenEvents_.end()) return;
-    if (const std::optional<Forbidden>& clash =
-            at->second[static_cast<std::size_t>(StyleOf(event.style))]) {
+    const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
+    if (!firsts) return;
+    if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
       Warn(event.line,
-           ClashText("event " + Quoted(event.name), ClashOf(*clash), "rename the event"));
+           ClashText("event " + Quoted(event.name), ClashOf(Kept(clash)), "rename the event"));
     }
   }
 
@@ -1233,9 +1375,10 @@ class Checker {
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
                          const StyleScope& scope) {
-    auto at = scope.forbiddenArgs.find(arg.name);
-    if (at == scope.forbiddenArgs.end()) return;
-    Warn(arg.line, ClashText(ArgumentText(event, arg), ClashOf(at->second), "rename the argument"));
+    const std::uint32_t* first = scope.forbiddenArgs.Find(arg.name);
+    if (!first) return;
+    Warn(arg.line,
+         ClashText(ArgumentText(event, arg), ClashOf(Kept(*first)), "rename the argument"));
   }
 
   // Names that an argument makes through one pattern and the event or an
@@ -1363,10 +1506,9 @@ class Checker {
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
-    const UnitImports& imports = learned_.imports[unit];
-    if (std::find(imports.fixed.begin(), imports.fixed.end(), name) != imports.fixed.end())
-      return true;
-    if (!imports.model) return false;
+    std::span<const std::string_view> fixed = learned_.ImportsOf(unit);
+    if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
+    if (!learned_.imports[unit].model) return false;
     return std::any_of(file_.imports.begin(), file_.imports.end(),
                        [name](const EventFile::Import& i) { return i.name == name; });
   }
@@ -1374,10 +1516,10 @@ class Checker {
   bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) const {
     for (; scope >= 0; scope = learned_.scopes[static_cast<std::size_t>(scope)].parent) {
       const LearnedScope& s = learned_.scopes[static_cast<std::size_t>(scope)];
-      for (const FixedName& f : s.fixed) {
+      for (const FixedName& f : learned_.FixedOf(s)) {
         if (f.text == name) return true;
       }
-      for (const auto& [pattern, styles] : s.events) {
+      for (const auto& [pattern, styles] : learned_.EventsOf(s)) {
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
         if (s.style >= 0 && *made == event.name) return true;
@@ -1386,7 +1528,7 @@ class Checker {
             return true;
         }
       }
-      for (const Name& pattern : s.args) {
+      for (const Name& pattern : learned_.ArgsOf(s)) {
         std::optional<std::string_view> made = pattern.Match(name);
         for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
           if (made && arg.name == *made) return true;
@@ -1431,7 +1573,11 @@ class Checker {
   std::span<const UnitTemplate> units_;
   EventIndex index_;
   std::vector<Warning> warnings_;
-  TextMap<std::array<std::optional<Forbidden>, kStyles>> forbiddenEvents_;
+  // The names that an event must not have, with the number of the Forbidden
+  // that says why for each style; 0 for a style that may have it.
+  NameTable<std::array<std::uint32_t, kStyles>> forbiddenEvents_;
+  std::vector<Forbidden> forbidden_;
+  std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
   Shapes forbiddenFirsts_{};
   // Whether nothing is to be said about an interface, since every unit that
   // writes it imports it or its warning is out: by style, for types and print
