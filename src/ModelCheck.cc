@@ -78,8 +78,9 @@ class Pieces {
   std::size_t size_ = 0;
 };
 
-Pieces Decode(std::string_view name) {
-  Pieces pieces;
+// Calls take with each piece of name in turn.
+template <typename Take>
+void ScanPieces(std::string_view name, Take take) {
   std::size_t start = 0;
   for (std::size_t at = name.find("Zq"); at != std::string_view::npos; at = name.find("Zq", at)) {
     std::size_t letter =
@@ -92,11 +93,16 @@ Pieces Decode(std::string_view name) {
       at += 2;
       continue;
     }
-    if (at > start) pieces.push_back({name.substr(start, at - start), std::nullopt});
-    pieces.push_back({{}, static_cast<Hole>(letter), index});
+    if (at > start) take(Piece{name.substr(start, at - start), std::nullopt});
+    take(Piece{{}, static_cast<Hole>(letter), index});
     start = at = end + 2;
   }
-  if (start < name.size()) pieces.push_back({name.substr(start), std::nullopt});
+  if (start < name.size()) take(Piece{name.substr(start), std::nullopt});
+}
+
+Pieces Decode(std::string_view name) {
+  Pieces pieces;
+  ScanPieces(name, [&pieces](const Piece& piece) { pieces.push_back(piece); });
   return pieces;
 }
 
@@ -321,6 +327,7 @@ struct Name {
   }
   // The model's name that makes text, or nothing.
   std::optional<std::string_view> Match(std::string_view text) const {
+    if (prefix.empty() && suffix.empty()) return text.empty() ? std::nullopt : std::optional(text);
     if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) ||
         !text.ends_with(suffix)) {
       return std::nullopt;
@@ -492,9 +499,9 @@ class Teacher {
   std::string_view Filled(std::string_view text) {
     std::string& texts = learned_.texts;
     std::size_t start = texts.size();
-    for (const Piece& piece : Decode(text)) {
+    ScanPieces(text, [&](const Piece& piece) {
       texts += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
-    }
+    });
     return std::string_view(texts).substr(start);
   }
 
@@ -847,6 +854,13 @@ class QuietSet {
 template <typename Value>
 class NameTable {
  public:
+  // Room for that many names, so that adding them moves nothing.
+  void Reserve(std::size_t names) {
+    entries_.reserve(names);
+    while (std::size_t{1} << bits_ < 2 * names + 2 || bits_ < 6) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, 0);
+  }
+
   // The name's value: a new Value{} when the name is new.
   Value& operator[](std::string_view name) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
@@ -893,6 +907,13 @@ const char* const kStyleWords[] = {"output", "update", "feedback"};
 
 class Checker {
  private:
+  // The pattern through which two events of the same name make one name
+  // twice, and its unit.
+  struct SameName {
+    std::size_t unit;
+    const Name* pattern;
+  };
+
   struct Clash {
     std::string unit;
     std::string name;
@@ -1042,6 +1063,7 @@ class Checker {
   // Fixed names of every scope, the event file's imports among them, and
   // what each pattern of a model name must therefore not be.
   void ScopesOfTheRun() {
+    Reserve();
     std::vector<FixedName> imports;  // of the event file, in the scope at hand
     for (const LearnedScope& scope : learned_.scopes) {
       std::span<const FixedName> own = learned_.FixedOf(scope);
@@ -1073,6 +1095,26 @@ class Checker {
         }
       }
     }
+  }
+
+  // Room for every forbidden name that the scopes may make: one for each
+  // pattern and fixed name.
+  void Reserve() {
+    std::size_t events = 0;
+    std::array<std::size_t, kStyles> args{};
+    for (const LearnedScope& scope : learned_.scopes) {
+      std::size_t fixed = scope.fixed.end - scope.fixed.begin + file_.imports.size();
+      events += (scope.events.end - scope.events.begin) * fixed;
+      if (scope.style >= 0)
+        args[static_cast<std::size_t>(scope.style)] += (scope.args.end - scope.args.begin) * fixed;
+    }
+    forbiddenEvents_.Reserve(events);
+    std::size_t all = events;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      styleScopes_[s].forbiddenArgs.Reserve(args[s]);
+      all += args[s];
+    }
+    forbidden_.reserve(all);
   }
 
   // The event file's imports as names of a scope that declares them, each
@@ -1165,6 +1207,7 @@ class Checker {
   // Two patterns of one scope through which two events make the same name.
   void GlobalPairs(const LearnedScope& scope) {
     std::span<const std::pair<Name, unsigned>> events = learned_.EventsOf(scope);
+    if (events.empty()) return;
     for (std::size_t i = 0; i < events.size(); ++i) {
       for (std::size_t j = 0; j < events.size(); ++j) {
         const auto& [a, stylesA] = events[i];
@@ -1175,8 +1218,7 @@ class Checker {
               bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
               auto& clash =
                   sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash)
-                clash = {Unit(scope.unit), std::string(a.prefix) + "%" + std::string(a.suffix), ""};
+              if (both && !clash) clash = SameName{scope.unit, &a};
             }
           }
           continue;
@@ -1300,14 +1342,14 @@ class Checker {
     for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
          j = index_.Next(j)) {
       const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
-      const std::optional<Clash>& clash =
+      const std::optional<SameName>& clash =
           sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))]
                         [static_cast<std::size_t>(StyleOf(event.style))];
       if (!clash) continue;
-      std::string made = clash->name;
-      made.replace(made.find('%'), 1, event.name);
+      std::string made =
+          std::string(clash->pattern->prefix).append(event.name).append(clash->pattern->suffix);
       Warn(event.line, ClashText("event " + Quoted(event.name),
-                                 {clash->unit, made,
+                                 {Unit(clash->unit), made,
                                   "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
                                       " event " + std::string(earlier.name) + " on line " +
                                       std::to_string(earlier.line) + " makes it too"},
@@ -1586,7 +1628,7 @@ class Checker {
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
   // Types and print procedures with nothing to say: by style and kind.
   std::array<std::array<QuietSet, 2>, kStyles> quiet_;
-  std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
+  std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
 };
