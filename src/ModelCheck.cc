@@ -202,14 +202,13 @@ class LessonMaker {
       int style = EventOf(scope.owner);
       if (style == -1 && scope.parent >= 0)
         style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
-      auto first = static_cast<std::uint32_t>(lesson_.names.size());
+      raw_.clear();
       for (const m3::Declaration& d : scope.names) {
         bool isImport = k == 0 && std::find(scan.imports.begin(), scan.imports.end(), d.name) !=
                                       scan.imports.end();
         Declare(d, isImport);
       }
-      lesson_.scopes.push_back(
-          {style, scope.parent, first, static_cast<std::uint32_t>(lesson_.names.size())});
+      Settle(style, scope.parent);
     }
     for (const m3::Use& use : scan.uses) {
       NoteUse(use.member, false);
@@ -220,11 +219,64 @@ class LessonMaker {
     }
     lesson_.unit.imports = lesson_.imports;
     lesson_.unit.scopes = lesson_.scopes;
-    lesson_.unit.names = lesson_.names;
+    lesson_.unit.fixed = lesson_.fixed;
+    lesson_.unit.patterns = lesson_.patterns;
     lesson_.unit.sites = lesson_.sites;
   }
 
  private:
+  static std::uint32_t Size(const auto& list) { return static_cast<std::uint32_t>(list.size()); }
+
+  // The scope of the names in raw_ as the check holds it: the fixed names,
+  // and the patterns that a scope of its style takes, each once.
+  void Settle(int style, int parent) {
+    LessonScope& scope = lesson_.scopes.emplace_back();
+    scope.style = style;
+    scope.parent = parent;
+    scope.first = Size(lesson_.fixed);
+    std::vector<LessonPattern> events, args;
+    for (const LessonName& name : raw_) {
+      scope.asStored = scope.asStored && !name.fill;
+      if (!name.hole) {
+        lesson_.fixed.push_back({name.prefix,
+                                 name.imported ? LessonOrigin::Imported : LessonOrigin::Declared,
+                                 name.fill, name.procedure, false});
+        continue;
+      }
+      auto hole = static_cast<Hole>(name.hole);
+      if (hole == Hole::Import) {
+        scope.modelImports = true;
+        scope.modelImportsInherited = scope.modelImportsInherited || !name.imported;
+        continue;
+      }
+      if (style >= 0 && name.event != style) continue;
+      if (hole == Hole::Arg && style < 0) continue;  // a name per argument of every event: too rare
+      // An imported pattern is merged with the others in a run: the module
+      // that exports the unit takes only those that are not.
+      scope.asStored = scope.asStored && !name.imported;
+      LessonPattern pattern{name.prefix, name.suffix, name.hole, 0, name.fill, name.imported};
+      if (hole == Hole::Event)
+        pattern.styles = static_cast<std::uint8_t>(1u << (name.event % kStyles));
+      Merge(hole == Hole::Arg ? args : events, pattern);
+    }
+    scope.last = Size(lesson_.fixed);
+    scope.events = Size(lesson_.patterns);
+    lesson_.patterns.insert(lesson_.patterns.end(), events.begin(), events.end());
+    scope.args = Size(lesson_.patterns);
+    lesson_.patterns.insert(lesson_.patterns.end(), args.begin(), args.end());
+    scope.end = Size(lesson_.patterns);
+  }
+
+  static void Merge(std::vector<LessonPattern>& patterns, const LessonPattern& pattern) {
+    for (LessonPattern& known : patterns) {
+      if (known.SamePattern(pattern) && known.imported == pattern.imported) {
+        known.styles |= pattern.styles;
+        return;
+      }
+    }
+    patterns.push_back(pattern);
+  }
+
   std::string_view Keep(std::string text) { return lesson_.texts.emplace_back(std::move(text)); }
 
   // The probe event that a scope's owner is named after, or -1.
@@ -238,7 +290,7 @@ class LessonMaker {
 
   void Declare(const m3::Declaration& d, bool isImport) {
     if (!HasMarker(d.name)) {
-      lesson_.names.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
+      raw_.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
       return;
     }
     Pieces pieces = Decode(d.name);
@@ -246,7 +298,7 @@ class LessonMaker {
     if (std::optional<LessonName> name = NameOf(pieces)) {
       name->procedure = d.procedure;
       name->imported = isImport;
-      lesson_.names.push_back(*name);
+      raw_.push_back(*name);
     }
   }
 
@@ -310,61 +362,27 @@ class LessonMaker {
   }
 
   MadeLesson& lesson_;
+  std::vector<LessonName> raw_;  // of the scope at hand
 };
 
 // ---------------------------------------------------------------------------
 // What the run's units teach, with the algorithm and view names filled in.
 
-// A name that a unit declares: fixed (the whole of prefix), or made of one
-// name of the model between a prefix and a suffix.
-struct Name {
-  std::string_view prefix;
-  std::optional<Hole> hole;  // Import, Event or Arg
-  std::string_view suffix;
+// A pattern: the name of an event, argument or import between a prefix and
+// a suffix.
+using Name = LessonPattern;
+using FixedName = LessonFixed;  // its text into a lesson, Learned::texts or the event file
+using Origin = LessonOrigin;
 
-  bool SamePattern(const Name& other) const {
-    return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
-  }
-  // The model's name that makes text, or nothing.
-  std::optional<std::string_view> Match(std::string_view text) const {
-    if (prefix.empty() && suffix.empty()) return text.empty() ? std::nullopt : std::optional(text);
-    if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) ||
-        !text.ends_with(suffix)) {
-      return std::nullopt;
-    }
-    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-  }
-};
-
-enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
-
-struct FixedName {
-  std::string_view text;  // into a lesson, Learned::texts or the event file
-  Origin origin;
-  bool fromRunNames;       // made of the algorithm or view name
-  bool procedure = false;  // a procedure, which a module may implement for its interface
-  bool inherited = false;  // declared by the interface that the module exports
-};
-
-// Where a scope's names lie in one of Learned's lists.
-struct Range {
-  std::uint32_t begin = 0, end = 0;
-};
-
-template <typename T>
-std::span<const T> In(const std::vector<T>& list, Range range) {
-  return std::span<const T>(list).subspan(range.begin, range.end - range.begin);
-}
-
-// A scope's names lie in lists shared by every scope, so that learning
-// allocates a few lists, not a few for each scope.
+// A scope's names view its lesson's, where they are stored as the run
+// needs them, or else Learned's lists.
 struct LearnedScope {
   std::size_t unit = 0;
   int style = -1;   // -1: one scope in the run; otherwise one for each event of this style
   int parent = -1;  // in Learned::scopes
-  Range fixed;      // in Learned::fixed
-  Range events;     // in Learned::events, with the styles whose events make each
-  Range args;       // in Learned::args
+  std::span<const FixedName> fixed;
+  std::span<const Name> events;  // Name::styles: of the events that make each
+  std::span<const Name> args;
   bool modelImports = false;  // the event file's imports are declared here
 };
 
@@ -375,15 +393,16 @@ struct HoleUse {
 };
 
 struct UnitImports {
-  Range fixed;  // in Learned::importNames
+  std::span<const std::string_view> fixed;  // into Learned::importNames
   bool model = false;
 };
 
 struct Learned {
   std::vector<LearnedScope> scopes;
+  // The names of the scopes that a run fills in or merges, made at their
+  // full size at once, so that the scopes' views of them never move.
   std::vector<FixedName> fixed;
-  std::vector<std::pair<Name, unsigned>> events;
-  std::vector<Name> args;
+  std::vector<Name> patterns;
   std::vector<UnitImports> imports;           // per unit
   std::vector<std::string_view> importNames;  // into a lesson or texts
   // Where each style's types and print procedures are written: unit and scope.
@@ -395,15 +414,6 @@ struct Learned {
   // The names filled in with the algorithm or view name, which the scopes'
   // names view: reserved at the start for all of them, so it never moves.
   std::string texts;
-
-  std::span<const FixedName> FixedOf(const LearnedScope& s) const { return In(fixed, s.fixed); }
-  std::span<const std::pair<Name, unsigned>> EventsOf(const LearnedScope& s) const {
-    return In(events, s.events);
-  }
-  std::span<const Name> ArgsOf(const LearnedScope& s) const { return In(args, s.args); }
-  std::span<const std::string_view> ImportsOf(std::size_t unit) const {
-    return In(importNames, imports[unit].fixed);
-  }
 };
 
 class Teacher {
@@ -415,12 +425,12 @@ class Teacher {
   void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
     NoteUses(unit, lesson.uses);
     UnitImports& imports = learned_.imports[unit];
-    imports.fixed.begin = Size(learned_.importNames);
+    std::size_t first = learned_.importNames.size();
     for (const LessonName& name : lesson.imports) {
       if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
       if (!name.hole) learned_.importNames.push_back(Text(name.prefix, name.fill));
     }
-    imports.fixed.end = Size(learned_.importNames);
+    imports.fixed = std::span<const std::string_view>(learned_.importNames).subspan(first);
     auto base = static_cast<int>(learned_.scopes.size());
     for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
       const LessonScope& scope = lesson.scopes[k];
@@ -428,18 +438,15 @@ class Teacher {
       learned.unit = unit;
       learned.style = scope.style;
       learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
-      learned.fixed = {Size(learned_.fixed), Size(learned_.fixed)};
-      learned.events = {Size(learned_.events), Size(learned_.events)};
-      learned.args = {Size(learned_.args), Size(learned_.args)};
-      for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
-      if (k == 0 && exported) {
-        for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
-          if (!name.imported) Declare(learned, name, true);
-        }
+      learned.modelImports = scope.modelImports;
+      const LessonUnit* inherits = k == 0 && exported ? exported : nullptr;
+      if (scope.asStored && !inherits) {
+        learned.fixed = FixedOf(lesson, scope);
+        learned.events = EventsOf(lesson, scope);
+        learned.args = ArgsOf(lesson, scope);
+      } else {
+        Settle(learned, lesson, scope, inherits);
       }
-      learned.fixed.end = Size(learned_.fixed);
-      learned.events.end = Size(learned_.events);
-      learned.args.end = Size(learned_.args);
     }
     for (const LessonSite& site : lesson.sites) {
       (site.printProc ? learned_.procSites : learned_.typeSites)[site.style].emplace_back(
@@ -447,29 +454,85 @@ class Teacher {
     }
   }
 
-  // What the names filled in for these lessons take at most: a marker is
-  // six characters, and each becomes the algorithm or view name.
+  // What the names filled in for a lesson take at most: a marker is six
+  // characters, and each becomes the algorithm or view name.
   static std::size_t FilledSize(const LessonUnit& lesson, std::size_t longest) {
     std::size_t size = 0;
     auto add = [&](std::string_view text) { size += text.size() + text.size() / 6 * longest; };
-    for (std::span<const LessonName> names : {lesson.imports, lesson.names}) {
-      for (const LessonName& name : names) {
-        if (!name.fill) continue;
-        add(name.prefix);
-        add(name.suffix);
-      }
+    for (const LessonName& name : lesson.imports) {
+      if (name.fill) add(name.prefix);
+    }
+    for (const FixedName& name : lesson.fixed) {
+      if (name.fromRunNames) add(name.text);
+    }
+    for (const Name& pattern : lesson.patterns) {
+      if (!pattern.fill) continue;
+      add(pattern.prefix);
+      add(pattern.suffix);
     }
     return size;
   }
 
  private:
-  template <typename T>
-  static std::uint32_t Size(const std::vector<T>& list) {
-    return static_cast<std::uint32_t>(list.size());
+  static std::span<const FixedName> FixedOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.fixed.subspan(scope.first, scope.last - scope.first);
+  }
+  static std::span<const Name> EventsOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.patterns.subspan(scope.events, scope.args - scope.events);
+  }
+  static std::span<const Name> ArgsOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.patterns.subspan(scope.args, scope.end - scope.args);
   }
 
-  static std::span<const LessonName> NamesOf(const LessonUnit& lesson, const LessonScope& scope) {
-    return lesson.names.subspan(scope.first, scope.last - scope.first);
+  // The scope's names with the algorithm and view names filled in, the
+  // patterns that are then the same merged, and those of the interface the
+  // module exports after its own.
+  void Settle(LearnedScope& learned, const LessonUnit& lesson, const LessonScope& scope,
+              const LessonUnit* inherits) {
+    std::vector<FixedName>& fixed = learned_.fixed;
+    std::size_t first = fixed.size();
+    for (FixedName name : FixedOf(lesson, scope)) {
+      name.text = Text(name.text, name.fromRunNames);
+      fixed.push_back(name);
+    }
+    const LessonScope* theirs = inherits ? &inherits->scopes[0] : nullptr;
+    if (theirs) {
+      for (FixedName name : FixedOf(*inherits, *theirs)) {
+        if (name.origin == Origin::Imported) continue;
+        name.text = Text(name.text, name.fromRunNames);
+        name.inherited = true;
+        fixed.push_back(name);
+      }
+      learned.modelImports = learned.modelImports || theirs->modelImportsInherited;
+    }
+    learned.fixed = std::span<const FixedName>(fixed).subspan(first);
+    std::vector<Name>& patterns = learned_.patterns;
+    first = patterns.size();
+    for (const Name& pattern : EventsOf(lesson, scope)) Merge(first, pattern);
+    if (theirs) {
+      for (const Name& pattern : EventsOf(*inherits, *theirs)) {
+        if (!pattern.imported) Merge(first, pattern);
+      }
+    }
+    learned.events = std::span<const Name>(patterns).subspan(first);
+    first = patterns.size();
+    for (const Name& pattern : ArgsOf(lesson, scope)) Merge(first, pattern);
+    learned.args = std::span<const Name>(patterns).subspan(first);
+  }
+
+  // Adds the pattern, filled in, to those from first on, or its styles to
+  // the same one there.
+  void Merge(std::size_t first, Name pattern) {
+    pattern.prefix = Text(pattern.prefix, pattern.fill);
+    pattern.suffix = Text(pattern.suffix, pattern.fill);
+    std::vector<Name>& patterns = learned_.patterns;
+    for (std::size_t i = first; i < patterns.size(); ++i) {
+      if (patterns[i].SamePattern(pattern)) {
+        patterns[i].styles |= pattern.styles;
+        return;
+      }
+    }
+    patterns.push_back(pattern);
   }
 
   void NoteUses(std::size_t unit, std::uint64_t uses) {
@@ -503,38 +566,6 @@ class Teacher {
       texts += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
     });
     return std::string_view(texts).substr(start);
-  }
-
-  void Declare(LearnedScope& scope, const LessonName& name, bool inherited) {
-    if (!name.hole) {
-      learned_.fixed.push_back({Text(name.prefix, name.fill),
-                                name.imported && !inherited ? Origin::Imported : Origin::Declared,
-                                name.fill, name.procedure, inherited});
-      return;
-    }
-    auto hole = static_cast<Hole>(name.hole);
-    if (hole == Hole::Import) {
-      scope.modelImports = true;
-      return;
-    }
-    if (scope.style >= 0 && name.event != scope.style) return;
-    Name pattern{Text(name.prefix, name.fill), hole, Text(name.suffix, name.fill)};
-    auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
-    if (hole == Hole::Arg) {
-      if (scope.style < 0) return;  // a name per argument of every event: too rare to learn
-      std::span<const Name> known(learned_.args.begin() + scope.args.begin, learned_.args.end());
-      if (std::none_of(known.begin(), known.end(), same)) learned_.args.push_back(pattern);
-      return;
-    }
-    unsigned style = 1u << (name.event % kStyles);
-    for (std::size_t i = scope.events.begin; i < learned_.events.size(); ++i) {
-      auto& [known, styles] = learned_.events[i];
-      if (known.SamePattern(pattern)) {
-        styles |= style;
-        return;
-      }
-    }
-    learned_.events.emplace_back(pattern, style);
   }
 
   Learned& learned_;
@@ -580,23 +611,23 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
   }
   std::span<const LessonUnit* const> own(lessons.data(), units.size());
   // Every list is made at its full size at once.
-  std::size_t scopes = 0, names = 0, imports = 0, filled = 0;
+  std::size_t scopes = 0, fixed = 0, patterns = 0, imports = 0, filled = 0;
   std::size_t longest = std::max(alg.size(), view.value_or("").size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!lessons[i]) continue;
     const LessonUnit* exported = lessons[units.size() + i] = ExportedBy(*lessons[i], own);
     for (const LessonUnit* lesson : {lessons[i], exported}) {
       if (!lesson) continue;
-      names += lesson->names.size();
+      fixed += lesson->fixed.size();
+      patterns += lesson->patterns.size();
       filled += Teacher::FilledSize(*lesson, longest);
     }
     scopes += lessons[i]->scopes.size();
     imports += lessons[i]->imports.size();
   }
   learned.scopes.reserve(scopes);
-  learned.fixed.reserve(names);
-  learned.events.reserve(names);
-  learned.args.reserve(names);
+  learned.fixed.reserve(fixed);
+  learned.patterns.reserve(patterns);
   learned.importNames.reserve(imports);
   learned.texts.reserve(filled);
   Teacher teacher(learned, alg, view.value_or(""));
@@ -1066,15 +1097,15 @@ class Checker {
     Reserve();
     std::vector<FixedName> imports;  // of the event file, in the scope at hand
     for (const LearnedScope& scope : learned_.scopes) {
-      std::span<const FixedName> own = learned_.FixedOf(scope);
+      std::span<const FixedName> own = scope.fixed;
       imports.clear();
       if (scope.modelImports) ModelImports(scope, own, imports);
       // The event file's imports come last, and have warnings of their own.
       RunNameClashes(scope, own);
       const std::span<const FixedName> fixed[] = {own, imports};
-      for (const auto& [pattern, styles] : learned_.EventsOf(scope)) {
+      for (const Name& pattern : scope.events) {
         for (std::span<const FixedName> names : fixed) {
-          for (const FixedName& f : names) ForbidEvent(pattern, styles, scope.unit, f);
+          for (const FixedName& f : names) ForbidEvent(pattern, pattern.styles, scope.unit, f);
         }
       }
       if (scope.style < 0) {
@@ -1082,13 +1113,13 @@ class Checker {
         continue;
       }
       StyleScope& style = styleScopes_[static_cast<std::size_t>(scope.style)];
-      std::span<const Name> args = learned_.ArgsOf(scope);
+      std::span<const Name> args = scope.args;
       for (const Name& arg : args) {
         if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
         for (std::span<const FixedName> names : fixed) {
           for (const FixedName& f : names) ForbidArg(style, arg, scope.unit, f);
         }
-        for (const auto& [event, styles] : learned_.EventsOf(scope))
+        for (const Name& event : scope.events)
           style.argEventPairs.push_back({&arg, &event, scope.unit});
         for (const Name& other : args) {
           if (&other != &arg) style.argArgPairs.push_back({&arg, &other, scope.unit});
@@ -1103,10 +1134,10 @@ class Checker {
     std::size_t events = 0;
     std::array<std::size_t, kStyles> args{};
     for (const LearnedScope& scope : learned_.scopes) {
-      std::size_t fixed = scope.fixed.end - scope.fixed.begin + file_.imports.size();
-      events += (scope.events.end - scope.events.begin) * fixed;
+      std::size_t fixed = scope.fixed.size() + file_.imports.size();
+      events += scope.events.size() * fixed;
       if (scope.style >= 0)
-        args[static_cast<std::size_t>(scope.style)] += (scope.args.end - scope.args.begin) * fixed;
+        args[static_cast<std::size_t>(scope.style)] += scope.args.size() * fixed;
     }
     forbiddenEvents_.Reserve(events);
     std::size_t all = events;
@@ -1206,12 +1237,13 @@ class Checker {
 
   // Two patterns of one scope through which two events make the same name.
   void GlobalPairs(const LearnedScope& scope) {
-    std::span<const std::pair<Name, unsigned>> events = learned_.EventsOf(scope);
+    std::span<const Name> events = scope.events;
     if (events.empty()) return;
     for (std::size_t i = 0; i < events.size(); ++i) {
       for (std::size_t j = 0; j < events.size(); ++j) {
-        const auto& [a, stylesA] = events[i];
-        const auto& [b, stylesB] = events[j];
+        const Name& a = events[i];
+        const Name& b = events[j];
+        unsigned stylesA = a.styles, stylesB = b.styles;
         if (i == j) {
           for (int s = 0; s < kStyles; ++s) {
             for (int t = 0; t < kStyles; ++t) {
@@ -1548,7 +1580,7 @@ class Checker {
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
-    std::span<const std::string_view> fixed = learned_.ImportsOf(unit);
+    std::span<const std::string_view> fixed = learned_.imports[unit].fixed;
     if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
     if (!learned_.imports[unit].model) return false;
     return std::any_of(file_.imports.begin(), file_.imports.end(),
@@ -1558,10 +1590,11 @@ class Checker {
   bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) const {
     for (; scope >= 0; scope = learned_.scopes[static_cast<std::size_t>(scope)].parent) {
       const LearnedScope& s = learned_.scopes[static_cast<std::size_t>(scope)];
-      for (const FixedName& f : learned_.FixedOf(s)) {
+      for (const FixedName& f : s.fixed) {
         if (f.text == name) return true;
       }
-      for (const auto& [pattern, styles] : learned_.EventsOf(s)) {
+      for (const Name& pattern : s.events) {
+        unsigned styles = pattern.styles;
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
         if (s.style >= 0 && *made == event.name) return true;
@@ -1570,7 +1603,7 @@ class Checker {
             return true;
         }
       }
-      for (const Name& pattern : learned_.ArgsOf(s)) {
+      for (const Name& pattern : s.args) {
         std::optional<std::string_view> made = pattern.Match(name);
         for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
           if (made && arg.name == *made) return true;
@@ -1670,6 +1703,15 @@ std::string Array(std::string& source, std::string_view type, std::string name,
   return name;
 }
 
+std::string OriginName(LessonOrigin origin) {
+  switch (origin) {
+    case LessonOrigin::Declared: return "Declared";
+    case LessonOrigin::Imported: return "Imported";
+    case LessonOrigin::ModelImport: return "ModelImport";
+  }
+  return "";
+}
+
 std::string NameSource(const LessonName& n) {
   return Literal(n.prefix) + ", " + Literal(n.suffix) + ", " + std::to_string(n.hole) + ", " +
          std::to_string(n.event) + ", " + Flag(n.fill) + ", " + Flag(n.procedure) + ", " +
@@ -1685,17 +1727,29 @@ std::string LessonSource(const LessonUnit& lesson, int id) {
   std::string scopes =
       Array(source, "LessonScope", "kScopes" + n, lesson.scopes, [](const LessonScope& s) {
         return std::to_string(s.style) + ", " + std::to_string(s.parent) + ", " +
-               std::to_string(s.first) + ", " + std::to_string(s.last);
+               std::to_string(s.first) + ", " + std::to_string(s.last) + ", " +
+               std::to_string(s.events) + ", " + std::to_string(s.args) + ", " +
+               std::to_string(s.end) + ", " + Flag(s.modelImports) + ", " +
+               Flag(s.modelImportsInherited) + ", " + Flag(s.asStored);
       });
-  std::string names = Array(source, "LessonName", "kNames" + n, lesson.names, NameSource);
+  std::string fixed =
+      Array(source, "LessonFixed", "kFixed" + n, lesson.fixed, [](const LessonFixed& f) {
+        return Literal(f.text) + ", LessonOrigin::" + OriginName(f.origin) + ", " +
+               Flag(f.fromRunNames) + ", " + Flag(f.procedure) + ", " + Flag(f.inherited);
+      });
+  std::string patterns =
+      Array(source, "LessonPattern", "kPatterns" + n, lesson.patterns, [](const LessonPattern& p) {
+        return Literal(p.prefix) + ", " + Literal(p.suffix) + ", " + std::to_string(p.hole) + ", " +
+               std::to_string(p.styles) + ", " + Flag(p.fill) + ", " + Flag(p.imported);
+      });
   std::string sites =
       Array(source, "LessonSite", "kSites" + n, lesson.sites, [](const LessonSite& s) {
         return Flag(s.printProc) + ", " + std::to_string(s.style) + ", " + std::to_string(s.scope);
       });
   source += "constexpr LessonUnit kLesson" + n + " = {" + Literal(lesson.templateName) + ", " +
             Flag(lesson.withView) + ", " + Literal(lesson.name) + ", " + Flag(lesson.isInterface) +
-            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + names +
-            ", " + sites + "};\n";
+            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + fixed +
+            ", " + patterns + ", " + sites + "};\n";
   return source;
 }
 
