@@ -11,9 +11,10 @@
 
 namespace tessel {
 
-// A name that the unit declares or imports: fixed (prefix), or one name of the
-// model between prefix and suffix. Where fill is set, the fixed parts still
-// hold the markers of the algorithm and view names.
+// A name that the unit imports, or that one of its scopes declares while the
+// lesson is made: fixed (prefix), or one name of the model between prefix and
+// suffix. Where fill is set, the fixed parts still hold the markers of the
+// algorithm and view names.
 struct LessonName {
   std::string_view prefix;
   std::string_view suffix;
