@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "EventFile.h"
@@ -27,11 +26,6 @@ constexpr int kStyles = 3;
 int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
-
-// Keyed by views of names that outlive the map: of the lessons, of
-// Learned::texts or of the event file.
-template <typename Value>
-using TextMap = std::unordered_map<std::string_view, Value>;
 
 // ---------------------------------------------------------------------------
 // Markers: names of the probe file that say where they came from, such as
@@ -84,8 +78,9 @@ class Pieces {
   std::size_t size_ = 0;
 };
 
-Pieces Decode(std::string_view name) {
-  Pieces pieces;
+// Calls take with each piece of name in turn.
+template <typename Take>
+void ScanPieces(std::string_view name, Take take) {
   std::size_t start = 0;
   for (std::size_t at = name.find("Zq"); at != std::string_view::npos; at = name.find("Zq", at)) {
     std::size_t letter =
@@ -98,11 +93,16 @@ Pieces Decode(std::string_view name) {
       at += 2;
       continue;
     }
-    if (at > start) pieces.push_back({name.substr(start, at - start), std::nullopt});
-    pieces.push_back({{}, static_cast<Hole>(letter), index});
+    if (at > start) take(Piece{name.substr(start, at - start), std::nullopt});
+    take(Piece{{}, static_cast<Hole>(letter), index});
     start = at = end + 2;
   }
-  if (start < name.size()) pieces.push_back({name.substr(start), std::nullopt});
+  if (start < name.size()) take(Piece{name.substr(start), std::nullopt});
+}
+
+Pieces Decode(std::string_view name) {
+  Pieces pieces;
+  ScanPieces(name, [&pieces](const Piece& piece) { pieces.push_back(piece); });
   return pieces;
 }
 
@@ -202,14 +202,13 @@ class LessonMaker {
       int style = EventOf(scope.owner);
       if (style == -1 && scope.parent >= 0)
         style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
-      auto first = static_cast<std::uint32_t>(lesson_.names.size());
+      raw_.clear();
       for (const m3::Declaration& d : scope.names) {
         bool isImport = k == 0 && std::find(scan.imports.begin(), scan.imports.end(), d.name) !=
                                       scan.imports.end();
         Declare(d, isImport);
       }
-      lesson_.scopes.push_back(
-          {style, scope.parent, first, static_cast<std::uint32_t>(lesson_.names.size())});
+      Settle(style, scope.parent);
     }
     for (const m3::Use& use : scan.uses) {
       NoteUse(use.member, false);
@@ -220,11 +219,64 @@ class LessonMaker {
     }
     lesson_.unit.imports = lesson_.imports;
     lesson_.unit.scopes = lesson_.scopes;
-    lesson_.unit.names = lesson_.names;
+    lesson_.unit.fixed = lesson_.fixed;
+    lesson_.unit.patterns = lesson_.patterns;
     lesson_.unit.sites = lesson_.sites;
   }
 
  private:
+  static std::uint32_t Size(const auto& list) { return static_cast<std::uint32_t>(list.size()); }
+
+  // The scope of the names in raw_ as the check holds it: the fixed names,
+  // and the patterns that a scope of its style takes, each once.
+  void Settle(int style, int parent) {
+    LessonScope& scope = lesson_.scopes.emplace_back();
+    scope.style = style;
+    scope.parent = parent;
+    scope.first = Size(lesson_.fixed);
+    std::vector<LessonPattern> events, args;
+    for (const LessonName& name : raw_) {
+      scope.asStored = scope.asStored && !name.fill;
+      if (!name.hole) {
+        lesson_.fixed.push_back({name.prefix,
+                                 name.imported ? LessonOrigin::Imported : LessonOrigin::Declared,
+                                 name.fill, name.procedure, false});
+        continue;
+      }
+      auto hole = static_cast<Hole>(name.hole);
+      if (hole == Hole::Import) {
+        scope.modelImports = true;
+        scope.modelImportsInherited = scope.modelImportsInherited || !name.imported;
+        continue;
+      }
+      if (style >= 0 && name.event != style) continue;
+      if (hole == Hole::Arg && style < 0) continue;  // a name per argument of every event: too rare
+      // An imported pattern is merged with the others in a run: the module
+      // that exports the unit takes only those that are not.
+      scope.asStored = scope.asStored && !name.imported;
+      LessonPattern pattern{name.prefix, name.suffix, name.hole, 0, name.fill, name.imported};
+      if (hole == Hole::Event)
+        pattern.styles = static_cast<std::uint8_t>(1u << (name.event % kStyles));
+      Merge(hole == Hole::Arg ? args : events, pattern);
+    }
+    scope.last = Size(lesson_.fixed);
+    scope.events = Size(lesson_.patterns);
+    lesson_.patterns.insert(lesson_.patterns.end(), events.begin(), events.end());
+    scope.args = Size(lesson_.patterns);
+    lesson_.patterns.insert(lesson_.patterns.end(), args.begin(), args.end());
+    scope.end = Size(lesson_.patterns);
+  }
+
+  static void Merge(std::vector<LessonPattern>& patterns, const LessonPattern& pattern) {
+    for (LessonPattern& known : patterns) {
+      if (known.SamePattern(pattern) && known.imported == pattern.imported) {
+        known.styles |= pattern.styles;
+        return;
+      }
+    }
+    patterns.push_back(pattern);
+  }
+
   std::string_view Keep(std::string text) { return lesson_.texts.emplace_back(std::move(text)); }
 
   // The probe event that a scope's owner is named after, or -1.
@@ -238,7 +290,7 @@ class LessonMaker {
 
   void Declare(const m3::Declaration& d, bool isImport) {
     if (!HasMarker(d.name)) {
-      lesson_.names.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
+      raw_.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
       return;
     }
     Pieces pieces = Decode(d.name);
@@ -246,7 +298,7 @@ class LessonMaker {
     if (std::optional<LessonName> name = NameOf(pieces)) {
       name->procedure = d.procedure;
       name->imported = isImport;
-      lesson_.names.push_back(*name);
+      raw_.push_back(*name);
     }
   }
 
@@ -310,48 +362,27 @@ class LessonMaker {
   }
 
   MadeLesson& lesson_;
+  std::vector<LessonName> raw_;  // of the scope at hand
 };
 
 // ---------------------------------------------------------------------------
 // What the run's units teach, with the algorithm and view names filled in.
 
-// A name that a unit declares: fixed (the whole of prefix), or made of one
-// name of the model between a prefix and a suffix.
-struct Name {
-  std::string_view prefix;
-  std::optional<Hole> hole;  // Import, Event or Arg
-  std::string_view suffix;
+// A pattern: the name of an event, argument or import between a prefix and
+// a suffix.
+using Name = LessonPattern;
+using FixedName = LessonFixed;  // its text into a lesson, Learned::texts or the event file
+using Origin = LessonOrigin;
 
-  bool SamePattern(const Name& other) const {
-    return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
-  }
-  // The model's name that makes text, or nothing.
-  std::optional<std::string_view> Match(std::string_view text) const {
-    if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) ||
-        !text.ends_with(suffix)) {
-      return std::nullopt;
-    }
-    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-  }
-};
-
-enum class Origin : std::uint8_t { Declared, Imported, ModelImport };
-
-struct FixedName {
-  std::string_view text;  // into a lesson, Learned::texts or the event file
-  Origin origin;
-  bool fromRunNames;       // made of the algorithm or view name
-  bool procedure = false;  // a procedure, which a module may implement for its interface
-  bool inherited = false;  // declared by the interface that the module exports
-};
-
+// A scope's names view its lesson's, where they are stored as the run
+// needs them, or else Learned's lists.
 struct LearnedScope {
   std::size_t unit = 0;
   int style = -1;   // -1: one scope in the run; otherwise one for each event of this style
   int parent = -1;  // in Learned::scopes
-  std::vector<FixedName> fixed;
-  std::vector<std::pair<Name, unsigned>> events;  // with the styles whose events make it
-  std::vector<Name> args;
+  std::span<const FixedName> fixed;
+  std::span<const Name> events;  // Name::styles: of the events that make each
+  std::span<const Name> args;
   bool modelImports = false;  // the event file's imports are declared here
 };
 
@@ -362,21 +393,27 @@ struct HoleUse {
 };
 
 struct UnitImports {
-  std::vector<std::string_view> fixed;  // into a lesson or Learned::texts
+  std::span<const std::string_view> fixed;  // into Learned::importNames
   bool model = false;
 };
 
 struct Learned {
   std::vector<LearnedScope> scopes;
-  std::vector<UnitImports> imports;  // per unit
+  // The names of the scopes that a run fills in or merges, made at their
+  // full size at once, so that the scopes' views of them never move.
+  std::vector<FixedName> fixed;
+  std::vector<Name> patterns;
+  std::vector<UnitImports> imports;           // per unit
+  std::vector<std::string_view> importNames;  // into a lesson or texts
   // Where each style's types and print procedures are written: unit and scope.
   std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
   std::array<HoleUse, kStyles> eventUse, argUse;
   HoleUse algUse, viewUse, importUse;
-  // The lessons made in this run and the names filled in with the algorithm
-  // or view name, which the scopes' names view.
+  // The lessons made in this run.
   std::vector<std::unique_ptr<MadeLesson>> lessons;
-  std::deque<std::string> texts;
+  // The names filled in with the algorithm or view name, which the scopes'
+  // names view: reserved at the start for all of them, so it never moves.
+  std::string texts;
 };
 
 class Teacher {
@@ -388,10 +425,12 @@ class Teacher {
   void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
     NoteUses(unit, lesson.uses);
     UnitImports& imports = learned_.imports[unit];
+    std::size_t first = learned_.importNames.size();
     for (const LessonName& name : lesson.imports) {
       if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
-      if (!name.hole) imports.fixed.push_back(Text(name.prefix, name.fill));
+      if (!name.hole) learned_.importNames.push_back(Text(name.prefix, name.fill));
     }
+    imports.fixed = std::span<const std::string_view>(learned_.importNames).subspan(first);
     auto base = static_cast<int>(learned_.scopes.size());
     for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
       const LessonScope& scope = lesson.scopes[k];
@@ -399,12 +438,14 @@ class Teacher {
       learned.unit = unit;
       learned.style = scope.style;
       learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
-      learned.fixed.reserve(scope.last - scope.first +
-                            (k == 0 && exported ? exported->scopes[0].last : 0));
-      for (const LessonName& name : NamesOf(lesson, scope)) Declare(learned, name, false);
-      if (k != 0 || !exported) continue;
-      for (const LessonName& name : NamesOf(*exported, exported->scopes[0])) {
-        if (!name.imported) Declare(learned, name, true);
+      learned.modelImports = scope.modelImports;
+      const LessonUnit* inherits = k == 0 && exported ? exported : nullptr;
+      if (scope.asStored && !inherits) {
+        learned.fixed = FixedOf(lesson, scope);
+        learned.events = EventsOf(lesson, scope);
+        learned.args = ArgsOf(lesson, scope);
+      } else {
+        Settle(learned, lesson, scope, inherits);
       }
     }
     for (const LessonSite& site : lesson.sites) {
@@ -413,13 +454,90 @@ class Teacher {
     }
   }
 
+  // What the names filled in for a lesson take at most: a marker is six
+  // characters, and each becomes the algorithm or view name.
+  static std::size_t FilledSize(const LessonUnit& lesson, std::size_t longest) {
+    std::size_t size = 0;
+    auto add = [&](std::string_view text) { size += text.size() + text.size() / 6 * longest; };
+    for (const LessonName& name : lesson.imports) {
+      if (name.fill) add(name.prefix);
+    }
+    for (const FixedName& name : lesson.fixed) {
+      if (name.fromRunNames) add(name.text);
+    }
+    for (const Name& pattern : lesson.patterns) {
+      if (!pattern.fill) continue;
+      add(pattern.prefix);
+      add(pattern.suffix);
+    }
+    return size;
+  }
+
  private:
-  static std::span<const LessonName> NamesOf(const LessonUnit& lesson, const LessonScope& scope) {
-    return lesson.names.subspan(scope.first, scope.last - scope.first);
+  static std::span<const FixedName> FixedOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.fixed.subspan(scope.first, scope.last - scope.first);
+  }
+  static std::span<const Name> EventsOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.patterns.subspan(scope.events, scope.args - scope.events);
+  }
+  static std::span<const Name> ArgsOf(const LessonUnit& lesson, const LessonScope& scope) {
+    return lesson.patterns.subspan(scope.args, scope.end - scope.args);
+  }
+
+  // The scope's names with the algorithm and view names filled in, the
+  // patterns that are then the same merged, and those of the interface the
+  // module exports after its own.
+  void Settle(LearnedScope& learned, const LessonUnit& lesson, const LessonScope& scope,
+              const LessonUnit* inherits) {
+    std::vector<FixedName>& fixed = learned_.fixed;
+    std::size_t first = fixed.size();
+    for (FixedName name : FixedOf(lesson, scope)) {
+      name.text = Text(name.text, name.fromRunNames);
+      fixed.push_back(name);
+    }
+    const LessonScope* theirs = inherits ? &inherits->scopes[0] : nullptr;
+    if (theirs) {
+      for (FixedName name : FixedOf(*inherits, *theirs)) {
+        if (name.origin == Origin::Imported) continue;
+        name.text = Text(name.text, name.fromRunNames);
+        name.inherited = true;
+        fixed.push_back(name);
+      }
+      learned.modelImports = learned.modelImports || theirs->modelImportsInherited;
+    }
+    learned.fixed = std::span<const FixedName>(fixed).subspan(first);
+    std::vector<Name>& patterns = learned_.patterns;
+    first = patterns.size();
+    for (const Name& pattern : EventsOf(lesson, scope)) Merge(first, pattern);
+    if (theirs) {
+      for (const Name& pattern : EventsOf(*inherits, *theirs)) {
+        if (!pattern.imported) Merge(first, pattern);
+      }
+    }
+    learned.events = std::span<const Name>(patterns).subspan(first);
+    first = patterns.size();
+    for (const Name& pattern : ArgsOf(lesson, scope)) Merge(first, pattern);
+    learned.args = std::span<const Name>(patterns).subspan(first);
+  }
+
+  // Adds the pattern, filled in, to those from first on, or its styles to
+  // the same one there.
+  void Merge(std::size_t first, Name pattern) {
+    pattern.prefix = Text(pattern.prefix, pattern.fill);
+    pattern.suffix = Text(pattern.suffix, pattern.fill);
+    std::vector<Name>& patterns = learned_.patterns;
+    for (std::size_t i = first; i < patterns.size(); ++i) {
+      if (patterns[i].SamePattern(pattern)) {
+        patterns[i].styles |= pattern.styles;
+        return;
+      }
+    }
+    patterns.push_back(pattern);
   }
 
   void NoteUses(std::size_t unit, std::uint64_t uses) {
     for (int kind = 0; kind < kUseKinds; ++kind) {
+      if (!(uses >> (kWays * kind) & ((1u << kWays) - 1))) continue;
       HoleUse& use = UseOf(kind);
       for (auto [way, where] : {std::pair{Way::Written, &use.written},
                                 {Way::AtStart, &use.atStart},
@@ -439,43 +557,15 @@ class Teacher {
   }
 
   // The text with the algorithm and view names in place of their markers.
-  std::string_view Text(std::string_view text, bool fill) {
-    if (!fill) return text;
-    std::string filled;
-    for (const Piece& piece : Decode(text)) {
-      filled += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
-    }
-    return learned_.texts.emplace_back(std::move(filled));
-  }
+  std::string_view Text(std::string_view text, bool fill) { return fill ? Filled(text) : text; }
 
-  void Declare(LearnedScope& scope, const LessonName& name, bool inherited) {
-    if (!name.hole) {
-      scope.fixed.push_back({Text(name.prefix, name.fill),
-                             name.imported && !inherited ? Origin::Imported : Origin::Declared,
-                             name.fill, name.procedure, inherited});
-      return;
-    }
-    auto hole = static_cast<Hole>(name.hole);
-    if (hole == Hole::Import) {
-      scope.modelImports = true;
-      return;
-    }
-    if (scope.style >= 0 && name.event != scope.style) return;
-    Name pattern{Text(name.prefix, name.fill), hole, Text(name.suffix, name.fill)};
-    if (hole == Hole::Arg) {
-      if (scope.style < 0) return;  // a name per argument of every event: too rare to learn
-      auto same = [&pattern](const Name& n) { return n.SamePattern(pattern); };
-      if (std::none_of(scope.args.begin(), scope.args.end(), same)) scope.args.push_back(pattern);
-      return;
-    }
-    unsigned style = 1u << (name.event % kStyles);
-    for (auto& [known, styles] : scope.events) {
-      if (known.SamePattern(pattern)) {
-        styles |= style;
-        return;
-      }
-    }
-    scope.events.emplace_back(pattern, style);
+  std::string_view Filled(std::string_view text) {
+    std::string& texts = learned_.texts;
+    std::size_t start = texts.size();
+    ScanPieces(text, [&](const Piece& piece) {
+      texts += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
+    });
+    return std::string_view(texts).substr(start);
   }
 
   Learned& learned_;
@@ -500,29 +590,49 @@ const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
   return &made.emplace_back(std::move(lesson))->unit;
 }
 
+// The interface among lessons that the module lesson exports, or nothing.
+const LessonUnit* ExportedBy(const LessonUnit& lesson, std::span<const LessonUnit* const> lessons) {
+  const LessonUnit* exported = nullptr;
+  if (lesson.isInterface) return exported;
+  for (const LessonUnit* other : lessons) {
+    if (other && other->isInterface && other->name == lesson.name) exported = other;
+  }
+  return exported;
+}
+
 Learned Learn(std::string_view alg, std::optional<std::string_view> view,
               std::span<const UnitTemplate> units) {
   Learned learned;
   learned.imports.resize(units.size());
-  std::vector<const LessonUnit*> lessons(units.size());
+  std::vector<const LessonUnit*> lessons(2 * units.size());  // each unit's, then its interface's
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (IsModula3Unit(units[i].outputName))
       lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
   }
-  std::size_t scopes = 0;
-  for (const LessonUnit* lesson : lessons) scopes += lesson ? lesson->scopes.size() : 0;
-  learned.scopes.reserve(scopes);
-  Teacher teacher(learned, alg, view.value_or(""));
+  std::span<const LessonUnit* const> own(lessons.data(), units.size());
+  // Every list is made at its full size at once.
+  std::size_t scopes = 0, fixed = 0, patterns = 0, imports = 0, filled = 0;
+  std::size_t longest = std::max(alg.size(), view.value_or("").size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (!lessons[i]) continue;
-    const LessonUnit* exported = nullptr;
-    for (const LessonUnit* other : lessons) {
-      if (!lessons[i]->isInterface && other && other->isInterface &&
-          other->name == lessons[i]->name) {
-        exported = other;
-      }
+    const LessonUnit* exported = lessons[units.size() + i] = ExportedBy(*lessons[i], own);
+    for (const LessonUnit* lesson : {lessons[i], exported}) {
+      if (!lesson) continue;
+      fixed += lesson->fixed.size();
+      patterns += lesson->patterns.size();
+      filled += Teacher::FilledSize(*lesson, longest);
     }
-    teacher.Unit(i, *lessons[i], exported);
+    scopes += lessons[i]->scopes.size();
+    imports += lessons[i]->imports.size();
+  }
+  learned.scopes.reserve(scopes);
+  learned.fixed.reserve(fixed);
+  learned.patterns.reserve(patterns);
+  learned.importNames.reserve(imports);
+  learned.texts.reserve(filled);
+  Teacher teacher(learned, alg, view.value_or(""));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (lessons[i]) teacher.Unit(i, *lessons[i], lessons[units.size() + i]);
   }
   return learned;
 }
@@ -768,6 +878,59 @@ class QuietSet {
   std::size_t size_ = 0;
 };
 
+// Values by name, keyed by views of names that outlive the table: of the
+// lessons, of Learned::texts or of the event file. A list in the order the
+// names came, and slots that index it, at most half full: two allocations
+// however many names, where a map node-based would make one for each.
+template <typename Value>
+class NameTable {
+ public:
+  // Room for that many names, so that adding them moves nothing.
+  void Reserve(std::size_t names) {
+    entries_.reserve(names);
+    while (std::size_t{1} << bits_ < 2 * names + 2 || bits_ < 6) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, 0);
+  }
+
+  // The name's value: a new Value{} when the name is new.
+  Value& operator[](std::string_view name) {
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    std::uint32_t& slot = slots_[At(name)];
+    if (slot == 0) {
+      entries_.emplace_back(name, Value{});
+      slot = static_cast<std::uint32_t>(entries_.size());
+    }
+    return entries_[slot - 1].second;
+  }
+
+  const Value* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    std::uint32_t slot = slots_[At(name)];
+    return slot == 0 ? nullptr : &entries_[slot - 1].second;
+  }
+
+ private:
+  // The slot that numbers the name's entry (from 1), or the empty one where it would go.
+  std::size_t At(std::string_view name) const {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = ShortKey(name).Hash(bits_);; at = (at + 1) & mask) {
+      std::uint32_t slot = slots_[at];
+      if (slot == 0 || entries_[slot - 1].first == name) return at;
+    }
+  }
+
+  void Grow() {
+    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      slots_[At(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
+  }
+
+  int bits_ = 0;  // of the slots' number
+  std::vector<std::pair<std::string_view, Value>> entries_;
+  std::vector<std::uint32_t> slots_;
+};
+
 // ---------------------------------------------------------------------------
 // The checks.
 
@@ -775,6 +938,13 @@ const char* const kStyleWords[] = {"output", "update", "feedback"};
 
 class Checker {
  private:
+  // The pattern through which two events of the same name make one name
+  // twice, and its unit.
+  struct SameName {
+    std::size_t unit;
+    const Name* pattern;
+  };
+
   struct Clash {
     std::string unit;
     std::string name;
@@ -806,7 +976,7 @@ class Checker {
   // What the scopes made once per event of one style ask of its arguments.
   struct StyleScope {
     std::optional<std::size_t> argsDeclaredIn;
-    TextMap<Forbidden> forbiddenArgs;
+    NameTable<std::uint32_t> forbiddenArgs;            // the number of its Forbidden
     std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
     std::vector<ArgPair> argEventPairs;
     std::vector<ArgPair> argArgPairs;
@@ -924,37 +1094,18 @@ class Checker {
   // Fixed names of every scope, the event file's imports among them, and
   // what each pattern of a model name must therefore not be.
   void ScopesOfTheRun() {
-    std::vector<FixedName> withImports;
+    Reserve();
+    std::vector<FixedName> imports;  // of the event file, in the scope at hand
     for (const LearnedScope& scope : learned_.scopes) {
-      const std::vector<FixedName>* names = &scope.fixed;
-      if (scope.modelImports && !file_.imports.empty()) {
-        withImports = scope.fixed;
-        names = &withImports;
-        std::vector<std::string_view> seen;
-        for (const FixedName& f : scope.fixed) {
-          if (f.origin == Origin::Imported) seen.push_back(f.text);
-        }
-        for (const EventFile::Import& import : file_.imports) {
-          // The writer imports a name once.
-          if (std::find(seen.begin(), seen.end(), import.name) != seen.end()) continue;
-          seen.push_back(import.name);
-          withImports.push_back({import.name, Origin::ModelImport, false});
-          ImportClash(scope, withImports.back().text, import.line);
-        }
-      }
-      const std::vector<FixedName>& fixed = *names;
-      RunNameClashes(scope, fixed);
-      for (const auto& [pattern, styles] : scope.events) {
-        for (const FixedName& f : fixed) {
-          std::optional<std::string_view> name = pattern.Match(f.text);
-          if (!name) continue;
-          auto [at, isNew] = forbiddenEvents_.try_emplace(*name);
-          AddShape(forbiddenFirsts_, *name);
-          for (int s = 0; s < kStyles; ++s) {
-            if ((styles & (1u << s)) && !at->second[static_cast<std::size_t>(s)]) {
-              at->second[static_cast<std::size_t>(s)] = Forbidden{scope.unit, f};
-            }
-          }
+      std::span<const FixedName> own = scope.fixed;
+      imports.clear();
+      if (scope.modelImports) ModelImports(scope, own, imports);
+      // The event file's imports come last, and have warnings of their own.
+      RunNameClashes(scope, own);
+      const std::span<const FixedName> fixed[] = {own, imports};
+      for (const Name& pattern : scope.events) {
+        for (std::span<const FixedName> names : fixed) {
+          for (const FixedName& f : names) ForbidEvent(pattern, pattern.styles, scope.unit, f);
         }
       }
       if (scope.style < 0) {
@@ -962,26 +1113,92 @@ class Checker {
         continue;
       }
       StyleScope& style = styleScopes_[static_cast<std::size_t>(scope.style)];
-      for (const Name& arg : scope.args) {
+      std::span<const Name> args = scope.args;
+      for (const Name& arg : args) {
         if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
-        for (const FixedName& f : fixed) {
-          if (std::optional<std::string_view> name = arg.Match(f.text)) {
-            AddShape(style.forbiddenFirsts, *name);
-            style.forbiddenArgs.try_emplace(*name, Forbidden{scope.unit, f});
-          }
+        for (std::span<const FixedName> names : fixed) {
+          for (const FixedName& f : names) ForbidArg(style, arg, scope.unit, f);
         }
-        for (const auto& [event, styles] : scope.events)
+        for (const Name& event : scope.events)
           style.argEventPairs.push_back({&arg, &event, scope.unit});
-        for (const Name& other : scope.args) {
+        for (const Name& other : args) {
           if (&other != &arg) style.argArgPairs.push_back({&arg, &other, scope.unit});
         }
       }
     }
   }
 
+  // Room for every forbidden name that the scopes may make: one for each
+  // pattern and fixed name.
+  void Reserve() {
+    std::size_t events = 0;
+    std::array<std::size_t, kStyles> args{};
+    for (const LearnedScope& scope : learned_.scopes) {
+      std::size_t fixed = scope.fixed.size() + file_.imports.size();
+      events += scope.events.size() * fixed;
+      if (scope.style >= 0)
+        args[static_cast<std::size_t>(scope.style)] += scope.args.size() * fixed;
+    }
+    forbiddenEvents_.Reserve(events);
+    std::size_t all = events;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      styleScopes_[s].forbiddenArgs.Reserve(args[s]);
+      all += args[s];
+    }
+    forbidden_.reserve(all);
+  }
+
+  // The event file's imports as names of a scope that declares them, each
+  // once, since the writer imports a name once.
+  void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
+                    std::vector<FixedName>& imports) {
+    for (const EventFile::Import& import : file_.imports) {
+      auto imported = [&import](const FixedName& f) {
+        return f.origin == Origin::Imported && f.text == import.name;
+      };
+      auto earlier = [&import](const FixedName& f) { return f.text == import.name; };
+      if (std::any_of(own.begin(), own.end(), imported) ||
+          std::any_of(imports.begin(), imports.end(), earlier)) {
+        continue;
+      }
+      imports.push_back({import.name, Origin::ModelImport, false});
+      ImportClash(scope, own, import.name, import.line);
+    }
+  }
+
+  void ForbidEvent(const Name& pattern, unsigned styles, std::size_t unit, const FixedName& f) {
+    std::optional<std::string_view> name = pattern.Match(f.text);
+    if (!name) return;
+    AddShape(forbiddenFirsts_, *name);
+    std::array<std::uint32_t, kStyles>& firsts = forbiddenEvents_[*name];
+    std::uint32_t made = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (!(styles & (1u << s)) || firsts[s]) continue;
+      if (!made) made = Keep(unit, f);
+      firsts[s] = made;
+    }
+  }
+
+  void ForbidArg(StyleScope& style, const Name& pattern, std::size_t unit, const FixedName& f) {
+    std::optional<std::string_view> name = pattern.Match(f.text);
+    if (!name) return;
+    AddShape(style.forbiddenFirsts, *name);
+    std::uint32_t& first = style.forbiddenArgs[*name];
+    if (!first) first = Keep(unit, f);
+  }
+
+  // The number (from 1) of a kept Forbidden.
+  std::uint32_t Keep(std::size_t unit, const FixedName& f) {
+    forbidden_.push_back({unit, f});
+    return static_cast<std::uint32_t>(forbidden_.size());
+  }
+
+  const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
+
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, std::string_view name, std::int64_t line) {
-    for (const FixedName& f : scope.fixed) {
+  void ImportClash(const LearnedScope& scope, std::span<const FixedName> own, std::string_view name,
+                   std::int64_t line) {
+    for (const FixedName& f : own) {
       if (f.origin != Origin::Imported && f.text == name) {
         Warn(line, ClashText("IMPORT " + std::string(name),
                              {Unit(scope.unit), std::string(name), Where(f)},
@@ -992,16 +1209,16 @@ class Checker {
   }
 
   // A name made of the algorithm or view name that the scope has twice.
-  void RunNameClashes(const LearnedScope& scope, const std::vector<FixedName>& fixed) {
+  void RunNameClashes(const LearnedScope& scope, std::span<const FixedName> fixed) {
     // A clash needs a name made of the algorithm or view name, so only the
     // texts of those are looked for.
-    std::vector<std::string_view> made;
+    made_.clear();
     for (const FixedName& f : fixed) {
-      if (f.fromRunNames) made.push_back(f.text);
+      if (f.fromRunNames) made_.push_back(f.text);
     }
-    for (std::size_t i = 0; i < fixed.size() && !made.empty(); ++i) {
+    for (std::size_t i = 0; i < fixed.size() && !made_.empty(); ++i) {
       const FixedName& f = fixed[i];
-      if (std::find(made.begin(), made.end(), f.text) == made.end()) continue;
+      if (std::find(made_.begin(), made_.end(), f.text) == made_.end()) continue;
       auto same = [&f](const FixedName& g) { return g.text == f.text; };
       auto earlier =
           std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
@@ -1011,8 +1228,6 @@ class Checker {
       bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
       if (implemented) continue;
       if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
-      // An import of the event file has a warning of its own, on its line.
-      if (f.origin == Origin::ModelImport || first.origin == Origin::ModelImport) continue;
       const FixedName& other = f.fromRunNames ? first : f;
       Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
                         {Unit(scope.unit), std::string(f.text), Where(other)},
@@ -1022,18 +1237,20 @@ class Checker {
 
   // Two patterns of one scope through which two events make the same name.
   void GlobalPairs(const LearnedScope& scope) {
-    for (std::size_t i = 0; i < scope.events.size(); ++i) {
-      for (std::size_t j = 0; j < scope.events.size(); ++j) {
-        const auto& [a, stylesA] = scope.events[i];
-        const auto& [b, stylesB] = scope.events[j];
+    std::span<const Name> events = scope.events;
+    if (events.empty()) return;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      for (std::size_t j = 0; j < events.size(); ++j) {
+        const Name& a = events[i];
+        const Name& b = events[j];
+        unsigned stylesA = a.styles, stylesB = b.styles;
         if (i == j) {
           for (int s = 0; s < kStyles; ++s) {
             for (int t = 0; t < kStyles; ++t) {
               bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
               auto& clash =
                   sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash)
-                clash = {Unit(scope.unit), std::string(a.prefix) + "%" + std::string(a.suffix), ""};
+              if (both && !clash) clash = SameName{scope.unit, &a};
             }
           }
           continue;
@@ -1104,12 +1321,11 @@ class Checker {
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
-    auto at = forbiddenEvents_.find(event.name);
-    if (at == forbiddenEvents_.end()) return;
-    if (const std::optional<Forbidden>& clash =
-            at->second[static_cast<std::size_t>(StyleOf(event.style))]) {
+    const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
+    if (!firsts) return;
+    if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
       Warn(event.line,
-           ClashText("event " + Quoted(event.name), ClashOf(*clash), "rename the event"));
+           ClashText("event " + Quoted(event.name), ClashOf(Kept(clash)), "rename the event"));
     }
   }
 
@@ -1158,14 +1374,14 @@ class Checker {
     for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
          j = index_.Next(j)) {
       const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
-      const std::optional<Clash>& clash =
+      const std::optional<SameName>& clash =
           sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))]
                         [static_cast<std::size_t>(StyleOf(event.style))];
       if (!clash) continue;
-      std::string made = clash->name;
-      made.replace(made.find('%'), 1, event.name);
+      std::string made =
+          std::string(clash->pattern->prefix).append(event.name).append(clash->pattern->suffix);
       Warn(event.line, ClashText("event " + Quoted(event.name),
-                                 {clash->unit, made,
+                                 {Unit(clash->unit), made,
                                   "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
                                       " event " + std::string(earlier.name) + " on line " +
                                       std::to_string(earlier.line) + " makes it too"},
@@ -1233,9 +1449,10 @@ class Checker {
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
                          const StyleScope& scope) {
-    auto at = scope.forbiddenArgs.find(arg.name);
-    if (at == scope.forbiddenArgs.end()) return;
-    Warn(arg.line, ClashText(ArgumentText(event, arg), ClashOf(at->second), "rename the argument"));
+    const std::uint32_t* first = scope.forbiddenArgs.Find(arg.name);
+    if (!first) return;
+    Warn(arg.line,
+         ClashText(ArgumentText(event, arg), ClashOf(Kept(*first)), "rename the argument"));
   }
 
   // Names that an argument makes through one pattern and the event or an
@@ -1363,10 +1580,9 @@ class Checker {
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
-    const UnitImports& imports = learned_.imports[unit];
-    if (std::find(imports.fixed.begin(), imports.fixed.end(), name) != imports.fixed.end())
-      return true;
-    if (!imports.model) return false;
+    std::span<const std::string_view> fixed = learned_.imports[unit].fixed;
+    if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
+    if (!learned_.imports[unit].model) return false;
     return std::any_of(file_.imports.begin(), file_.imports.end(),
                        [name](const EventFile::Import& i) { return i.name == name; });
   }
@@ -1377,7 +1593,8 @@ class Checker {
       for (const FixedName& f : s.fixed) {
         if (f.text == name) return true;
       }
-      for (const auto& [pattern, styles] : s.events) {
+      for (const Name& pattern : s.events) {
+        unsigned styles = pattern.styles;
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
         if (s.style >= 0 && *made == event.name) return true;
@@ -1431,7 +1648,11 @@ class Checker {
   std::span<const UnitTemplate> units_;
   EventIndex index_;
   std::vector<Warning> warnings_;
-  TextMap<std::array<std::optional<Forbidden>, kStyles>> forbiddenEvents_;
+  // The names that an event must not have, with the number of the Forbidden
+  // that says why for each style; 0 for a style that may have it.
+  NameTable<std::array<std::uint32_t, kStyles>> forbiddenEvents_;
+  std::vector<Forbidden> forbidden_;
+  std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
   Shapes forbiddenFirsts_{};
   // Whether nothing is to be said about an interface, since every unit that
   // writes it imports it or its warning is out: by style, for types and print
@@ -1440,7 +1661,7 @@ class Checker {
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
   // Types and print procedures with nothing to say: by style and kind.
   std::array<std::array<QuietSet, 2>, kStyles> quiet_;
-  std::array<std::array<std::optional<Clash>, kStyles>, kStyles> sameNameClash_;
+  std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
 };
@@ -1482,6 +1703,15 @@ std::string Array(std::string& source, std::string_view type, std::string name,
   return name;
 }
 
+std::string OriginName(LessonOrigin origin) {
+  switch (origin) {
+    case LessonOrigin::Declared: return "Declared";
+    case LessonOrigin::Imported: return "Imported";
+    case LessonOrigin::ModelImport: return "ModelImport";
+  }
+  return "";
+}
+
 std::string NameSource(const LessonName& n) {
   return Literal(n.prefix) + ", " + Literal(n.suffix) + ", " + std::to_string(n.hole) + ", " +
          std::to_string(n.event) + ", " + Flag(n.fill) + ", " + Flag(n.procedure) + ", " +
@@ -1497,17 +1727,29 @@ std::string LessonSource(const LessonUnit& lesson, int id) {
   std::string scopes =
       Array(source, "LessonScope", "kScopes" + n, lesson.scopes, [](const LessonScope& s) {
         return std::to_string(s.style) + ", " + std::to_string(s.parent) + ", " +
-               std::to_string(s.first) + ", " + std::to_string(s.last);
+               std::to_string(s.first) + ", " + std::to_string(s.last) + ", " +
+               std::to_string(s.events) + ", " + std::to_string(s.args) + ", " +
+               std::to_string(s.end) + ", " + Flag(s.modelImports) + ", " +
+               Flag(s.modelImportsInherited) + ", " + Flag(s.asStored);
       });
-  std::string names = Array(source, "LessonName", "kNames" + n, lesson.names, NameSource);
+  std::string fixed =
+      Array(source, "LessonFixed", "kFixed" + n, lesson.fixed, [](const LessonFixed& f) {
+        return Literal(f.text) + ", LessonOrigin::" + OriginName(f.origin) + ", " +
+               Flag(f.fromRunNames) + ", " + Flag(f.procedure) + ", " + Flag(f.inherited);
+      });
+  std::string patterns =
+      Array(source, "LessonPattern", "kPatterns" + n, lesson.patterns, [](const LessonPattern& p) {
+        return Literal(p.prefix) + ", " + Literal(p.suffix) + ", " + std::to_string(p.hole) + ", " +
+               std::to_string(p.styles) + ", " + Flag(p.fill) + ", " + Flag(p.imported);
+      });
   std::string sites =
       Array(source, "LessonSite", "kSites" + n, lesson.sites, [](const LessonSite& s) {
         return Flag(s.printProc) + ", " + std::to_string(s.style) + ", " + std::to_string(s.scope);
       });
   source += "constexpr LessonUnit kLesson" + n + " = {" + Literal(lesson.templateName) + ", " +
             Flag(lesson.withView) + ", " + Literal(lesson.name) + ", " + Flag(lesson.isInterface) +
-            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + names +
-            ", " + sites + "};\n";
+            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + fixed +
+            ", " + patterns + ", " + sites + "};\n";
   return source;
 }
 

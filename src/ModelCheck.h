@@ -45,8 +45,10 @@ std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
 struct MadeLesson {
   LessonUnit unit;
   std::deque<std::string> texts;
-  std::vector<LessonName> imports, names;
+  std::vector<LessonName> imports;
   std::vector<LessonScope> scopes;
+  std::vector<LessonFixed> fixed;
+  std::vector<LessonPattern> patterns;
   std::vector<LessonSite> sites;
 };
 std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view templateText,

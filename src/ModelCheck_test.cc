@@ -259,6 +259,28 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
                                   "scope, where the template declares it too: rename the event"}));
 }
 
+// A module's scope holds what its interface declares there, but not what the
+// interface imports: through "DoLib2" the module declares QLib2 for Q too,
+// while the interface's import RLib is not the module's.
+TEST(CheckModel, AModuleTakesTheDeclarationsOfItsInterfaceButNotItsImports) {
+  std::string interface =
+      "INTERFACE #(_ALGNAME_)Own;\n#{\nIMPORT #(_EVENT_)Lib;\n#}\n"
+      "#{\nPROCEDURE #(_EVENT_)Lib2 ();\n#}\nEND #(_ALGNAME_)Own.\n";
+  std::string module =
+      "MODULE #(_ALGNAME_)Own;\n#{\nPROCEDURE #(_EVENT_) () = BEGIN END #(_EVENT_);\n#}\n"
+      "BEGIN\nEND #(_ALGNAME_)Own.\n";
+  std::vector<UnitTemplate> units = {{"SortOwn.i3", interface, ""}, {"SortOwn.m3", module, ""}};
+  EventFile file;
+  ASSERT_EQ(
+      EventFile::Parse(*MemoryReader("OUTPUT Q;\nOUTPUT QLib2;\nOUTPUT R;\nOUTPUT RLib;\n"), file),
+      std::nullopt);
+  EXPECT_THAT(
+      CheckModel(file, "Sort", std::nullopt, units),
+      ElementsAre(Warning{2,
+                          "event \"QLib2\" makes SortOwn.m3 declare \"QLib2\" twice in one "
+                          "scope, where event Q on line 1 makes it too: rename one of them"}));
+}
+
 // What the build stored for the built-in templates is what the probe teaches
 // them now, so a run that uses it learns the same.
 TEST(CheckModel, TheStoredLessonsAreThoseOfTheBuiltinTemplates) {

@@ -5,14 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace tessel {
 
-// A name that the unit declares or imports: fixed (prefix), or one name of the
-// model between prefix and suffix. Where fill is set, the fixed parts still
-// hold the markers of the algorithm and view names.
+// A name that the unit imports, or that one of its scopes declares while the
+// lesson is made: fixed (prefix), or one name of the model between prefix and
+// suffix. Where fill is set, the fixed parts still hold the markers of the
+// algorithm and view names.
 struct LessonName {
   std::string_view prefix;
   std::string_view suffix;
@@ -23,10 +25,57 @@ struct LessonName {
   bool imported = false;  // an import, in the unit's own scope
 };
 
+// How a scope comes to declare a fixed name.
+enum class LessonOrigin : std::uint8_t { Declared, Imported, ModelImport };
+
+// A name that a scope declares, the same in every run. Where fromRunNames is
+// set, the text still holds the markers of the algorithm and view names.
+struct LessonFixed {
+  std::string_view text;
+  LessonOrigin origin = LessonOrigin::Declared;
+  bool fromRunNames = false;  // made of the algorithm or view name
+  bool procedure = false;     // a procedure, which a module may implement for its interface
+  bool inherited = false;     // declared by the interface that the module exports
+};
+
+// A name that a scope declares for each name of the model of a kind (hole:
+// Import, Event or Arg of Hole): that name between prefix and suffix.
+struct LessonPattern {
+  std::string_view prefix, suffix;
+  std::uint8_t hole = 0;
+  std::uint8_t styles = 0;  // of an event's name: of the events that make it, a bit each
+  bool fill = false;        // prefix or suffix holds a marker of the algorithm or view name
+  bool imported = false;    // an import, which the module does not inherit
+
+  bool SamePattern(const LessonPattern& other) const {
+    return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
+  }
+  // The model's name that makes text, or nothing.
+  std::optional<std::string_view> Match(std::string_view text) const {
+    if (prefix.empty() && suffix.empty()) return text.empty() ? std::nullopt : std::optional(text);
+    if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) ||
+        !text.ends_with(suffix)) {
+      return std::nullopt;
+    }
+    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  }
+};
+
+// A scope's names as the check holds them: what each name is, patterns that
+// are the same merged, those that a scope of its style does not take left
+// out.
 struct LessonScope {
   int style = -1;   // -1: one scope in the run; otherwise one for each event of this style
   int parent = -1;  // in LessonUnit::scopes
-  std::uint32_t first = 0, last = 0;  // its names in LessonUnit::names
+  std::uint32_t first = 0, last = 0;  // its fixed names in LessonUnit::fixed
+  // Its patterns in LessonUnit::patterns: of events from events to args, then
+  // of arguments to end.
+  std::uint32_t events = 0, args = 0, end = 0;
+  bool modelImports = false;           // the event file's imports are declared here
+  bool modelImportsInherited = false;  // and not as imports, so the module inherits them
+  // No name needs the algorithm or view name filled in and no pattern is
+  // imported, so a run uses the names as they are stored.
+  bool asStored = true;
 };
 
 // Where the unit writes a type or print procedure of an event of the style.
@@ -44,7 +93,8 @@ struct LessonUnit {
   std::uint64_t uses = 0;  // how the unit writes each kind of model name, a bit each
   std::span<const LessonName> imports;
   std::span<const LessonScope> scopes;  // the unit's own first
-  std::span<const LessonName> names;
+  std::span<const LessonFixed> fixed;
+  std::span<const LessonPattern> patterns;
   std::span<const LessonSite> sites;
 };
 
