@@ -24,6 +24,7 @@
 #include "InMemory.h"
 #include "ModelCheck.h"
 #include "Template.h"
+#include "WorkList.h"
 
 namespace {
 
@@ -31,21 +32,6 @@ namespace fs = std::filesystem;
 using tessel::EventFile;
 using tessel::bench::CountingWriter;
 using tessel::bench::TextReader;
-
-constexpr std::string_view kWorkList[] = {
-    "AlgClass.i3",
-    "AlgClass.m3",
-    "ViewClass.i3",
-    "ViewClass.m3",
-    "IE.i3",
-    "IE.m3",
-    "DataView.i3",
-    "DataView.m3",
-    "TranscriptView.i3",
-    "TranscriptView.m3",
-    "TranscriptView.lay",
-    "EventData.lay",
-};
 
 constexpr int kGeneratedSizes[] = {100, 1000, 10000};
 constexpr std::uint64_t kSeed = 1;
@@ -97,8 +83,8 @@ fs::path TemplateDir(int& argc, char** argv) {
 
 std::vector<NamedText> LoadTemplates(const fs::path& dir) {
   std::vector<NamedText> templates;
-  for (std::string_view name : kWorkList) {
-    templates.push_back({std::string(name), ReadFile(dir / name)});
+  for (const tessel::WorkListEntry& entry : tessel::WorkListOf(tessel::UnitSet::Default)) {
+    templates.push_back({std::string(entry.templateName), ReadFile(dir / entry.templateName)});
   }
   return templates;
 }
