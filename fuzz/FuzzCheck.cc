@@ -20,8 +20,6 @@
 namespace tessel::fuzz {
 namespace {
 
-constexpr UnitSet kSets[] = {UnitSet::Default, UnitSet::ThreeD, UnitSet::Parlo, UnitSet::Parlo3D,
-                             UnitSet::Lineo};
 constexpr std::string_view kViewName = "Fancy";
 
 std::string Shown(const std::vector<Warning>& warnings) {
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BytesReader reader(input, 64 * 1024);
   if (EventFile::Parse(reader, file)) return 0;
   auto lines = static_cast<std::int64_t>(std::count(input.begin(), input.end(), '\n')) + 1;
-  for (UnitSet units : kSets) {
+  for (UnitSet units : kUnitSets) {
     std::optional<std::string_view> view;
     if (IsViewSet(units)) view = kViewName;
     std::vector<Warning> stored = CheckModel(file, "Fuzz", view, UnitsOf(units, "Fuzz", true));

@@ -40,10 +40,6 @@ constexpr WorkListEntry kParloTable[] = {{"ParloView.i3", ""}, {"ParloView.m3", 
 constexpr WorkListEntry kParlo3DTable[] = {{"Parlo3DView.i3", ""}, {"Parlo3DView.m3", ""}};
 constexpr WorkListEntry kLineoTable[] = {{"LineoView.i3", ""}, {"LineoView.m3", ""}};
 
-constexpr UnitSet kAllSets[] = {UnitSet::Default, UnitSet::ThreeD, UnitSet::Parlo, UnitSet::Parlo3D,
-                                UnitSet::Lineo};
-static_assert(std::size(kAllSets) == static_cast<std::size_t>(UnitSet::Lineo) + 1);
-
 }  // namespace
 
 std::span<const WorkListEntry> WorkListOf(UnitSet units) {
@@ -70,7 +66,7 @@ bool IsViewSet(UnitSet units) {
 
 std::vector<std::string_view> AllTemplateNames() {
   std::vector<std::string_view> names;
-  for (UnitSet units : kAllSets) {
+  for (UnitSet units : kUnitSets) {
     for (const WorkListEntry& entry : WorkListOf(units)) {
       if (std::find(names.begin(), names.end(), entry.templateName) == names.end()) {
         names.push_back(entry.templateName);

@@ -1,6 +1,8 @@
 // Which templates a run expands, and the names of the files that they make.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +12,11 @@ namespace tessel {
 
 // Which set of units a run writes; the last option that picks one wins.
 enum class UnitSet { Default, ThreeD, Parlo, Parlo3D, Lineo };
+
+// Every set, in the order of the enumeration.
+inline constexpr UnitSet kUnitSets[] = {UnitSet::Default, UnitSet::ThreeD, UnitSet::Parlo,
+                                        UnitSet::Parlo3D, UnitSet::Lineo};
+static_assert(std::size(kUnitSets) == static_cast<std::size_t>(UnitSet::Lineo) + 1);
 
 // A template and the suffix of its output file; an empty suffix is the
 // template's own name.
