@@ -15,6 +15,7 @@
 #include "Directives.h"
 #include "EventFile.h"
 #include "FileLayer.h"
+#include "TemplateCut.h"
 
 namespace tessel::Template {
 namespace {
@@ -55,10 +56,6 @@ class LineEnds {
 // character that a name drops or ends on (while collecting) needs a look.
 class Output {
  public:
-  // What a copy of fixed size may write past the end of its text (see
-  // Pen::PutRun).
-  static constexpr std::size_t kSlack = 32;
-
   Output(Writer& out, LineEnds* lineEnds)
       : out_(out),
         lineEnds_(lineEnds),
@@ -335,181 +332,6 @@ class Output::Pen {
   bool held_;
 };
 
-struct Found {
-  Kind kind;
-  std::size_t end;  // just after the marker, or after the line of a line directive
-};
-
-// A placeholder's marker begins "#(" and ends at its only ")"; no line
-// directive's begins "#(". So the character after a "#" tells which of the
-// two a directive there can be, and the text up to the first ")" is the one
-// placeholder marker that can match.
-constexpr bool PlaceholdersEndAtTheirOnlyParenthesis() {
-  for (const Directive& d : kDirectives) {
-    bool placeholderShaped =
-        d.marker.starts_with("#(") && d.marker.find(')') == d.marker.size() - 1;
-    if (d.atLineStart == placeholderShaped) return false;
-  }
-  return true;
-}
-static_assert(PlaceholdersEndAtTheirOnlyParenthesis());
-
-constexpr std::size_t LongestPlaceholder() {
-  std::size_t longest = 0;
-  for (const Directive& d : kDirectives) {
-    if (!d.atLineStart) longest = std::max(longest, d.marker.size());
-  }
-  return longest;
-}
-constexpr std::size_t kLongestPlaceholder = LongestPlaceholder();
-
-// The placeholders by the length of their markers, so that a text is
-// compared only with the markers as long as it is.
-struct SameLength {
-  Kind kinds[8];
-  std::size_t count = 0;
-};
-
-constexpr auto kPlaceholdersByLength = [] {
-  std::array<SameLength, kLongestPlaceholder + 1> byLength{};
-  for (const Directive& d : kDirectives) {
-    if (d.atLineStart) continue;
-    SameLength& same = byLength[d.marker.size()];
-    same.kinds[same.count++] = d.kind;  // out of bounds, and so no constant, if too many
-  }
-  return byLength;
-}();
-
-// The placeholder whose marker begins text, if any.
-std::optional<Kind> PlaceholderAt(std::string_view text) {
-  std::size_t close = text.substr(0, kLongestPlaceholder).find(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  std::string_view marker = text.substr(0, close + 1);
-  const SameLength& same = kPlaceholdersByLength[marker.size()];
-  for (std::size_t i = 0; i < same.count; ++i) {
-    if (MarkerOf(same.kinds[i]) == marker) return same.kinds[i];
-  }
-  return std::nullopt;
-}
-
-// The line directive whose marker begins text, if any: the first in the
-// table's order, so that a filtered opener wins over a plain "#{".
-std::optional<Kind> LineDirectiveAt(std::string_view text) {
-  for (const Directive& d : kDirectives) {
-    if (d.atLineStart && text.starts_with(d.marker)) return d.kind;
-  }
-  return std::nullopt;
-}
-
-// The directive at the "#" at p, if any.
-std::optional<Found> Classify(std::string_view t, std::size_t p) {
-  std::string_view text = t.substr(p);
-  if (text.starts_with("#(")) {
-    std::optional<Kind> kind = PlaceholderAt(text);
-    if (!kind) return std::nullopt;
-    return Found{*kind, p + MarkerOf(*kind).size()};
-  }
-  if (p > 0 && t[p - 1] != '\n') return std::nullopt;
-  std::optional<Kind> kind = LineDirectiveAt(text);
-  if (!kind) return std::nullopt;
-  std::size_t lineFeed = t.find('\n', p + MarkerOf(*kind).size());
-  return Found{*kind, lineFeed == std::string_view::npos ? t.size() : lineFeed + 1};
-}
-
-// One step of the expansion: a run of text, possibly empty, then the directive
-// that ends it, or the end of the template. A "#" that begins no directive is
-// text of the run. The steps of a template follow one another without gaps, so
-// a pass of a loop is a walk from the step after its opener.
-struct Step {
-  const char* run;  // in the expander's copy of the template; the directive's "#" follows it
-  std::size_t length;
-  // An opener or "#|": the step just after the "#}" that ends its loop, or
-  // the empty last step when the template ends first.
-  std::size_t skipTo = 0;
-  Kind kind = Kind::AlgName;  // of the directive
-  bool ends = false;          // no directive follows: the expansion ends here
-  bool fast = false;          // the run may go through Output::Pen::PutRun
-};
-
-// Cuts the template into steps, each "#" classified once and each loop
-// matched with its end, as a forward scan from the opener (or from a "#|")
-// would find it: openers and "#}" count, nothing else does. Classifying
-// faults nothing, so what expansion never reaches stays harmless. A run is
-// fast when fastRuns allows it and it cannot start a collection of import
-// names: it does not start with a "$", and no "$" follows a line feed in it.
-class Steps {
- public:
-  Steps(std::string_view t, bool fastRuns) : t_(t), fastRuns_(fastRuns) {
-    // A step for each directive and two more, in one allocation: every
-    // directive begins with a "#".
-    list_.reserve(HashesIn(t) + 2);
-    std::size_t start = 0;  // of the run being gathered
-    for (std::size_t p = t.find('#'); p != std::string_view::npos;) {
-      std::optional<Found> d = Classify(t, p);
-      if (d) {
-        Add(start, p).kind = d->kind;
-        Match(d->kind);
-        start = d->end;
-      }
-      p = t.find('#', d ? d->end : p + 1);
-    }
-    Add(start, t.size()).ends = true;
-    Add(t.size(), t.size()).ends = true;
-    for (std::size_t i : waiting_) list_[i].skipTo = list_.size() - 1;
-  }
-
-  std::vector<Step> Take() && { return std::move(list_); }
-
- private:
-  // Found one by one, since they are few: a count of every character costs more.
-  static std::size_t HashesIn(std::string_view t) {
-    std::size_t n = 0;
-    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', p + 1)) ++n;
-    return n;
-  }
-
-  Step& Add(std::size_t start, std::size_t at) {
-    Step& step = list_.emplace_back(Step{t_.data() + start, at - start});
-    step.fast = fastRuns_ && !MayStartCollection(start, at);
-    return step;
-  }
-
-  // Whether a "$" of the run from start to end starts it or follows a line
-  // feed. The runs come in order, so one search for each "$" of the template
-  // serves them all.
-  bool MayStartCollection(std::size_t start, std::size_t end) {
-    for (; dollar_ < end; dollar_ = t_.find('$', dollar_ + 1)) {
-      if (dollar_ >= start && (dollar_ == start || t_[dollar_ - 1] == '\n')) return true;
-    }
-    return false;
-  }
-
-  // The steps that skip to a "#}" not yet met, innermost last: the openers of
-  // the loops open in the text, each followed by the "#|"s met inside it, and
-  // before them any "#|"s met with no loop open.
-  void Match(Kind kind) {
-    std::size_t index = list_.size() - 1;
-    if (IsOpener(kind) || kind == Kind::Separator) {
-      waiting_.push_back(index);
-    } else if (kind == Kind::Close) {
-      // The innermost loop ends, with the "#|"s in it; with no loop open, so
-      // do the "#|"s before.
-      while (!waiting_.empty()) {
-        std::size_t i = waiting_.back();
-        waiting_.pop_back();
-        list_[i].skipTo = index + 1;
-        if (IsOpener(list_[i].kind)) break;
-      }
-    }
-  }
-
-  std::string_view t_;
-  bool fastRuns_;
-  std::size_t dollar_ = t_.find('$');  // the search's place: no "$" before it lies in a later run
-  std::vector<Step> list_;
-  std::vector<std::size_t> waiting_;
-};
-
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
 
@@ -522,15 +344,13 @@ bool SameGroup(const EventArg& a, const EventArg& b) {
 class Expander final : LineEnds {
  public:
   Expander(const EventFile& file, std::string_view algName,
-           std::optional<std::string_view> viewName, std::string_view t, Writer& out,
+           std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
            LineOrigins* origins)
       : file_(file),
         algName_(algName),
         viewName_(viewName),
-        copy_(PaddedCopy(t)),
-        t_(copy_.get(), t.size()),
-        // Reported line ends need a look at every run.
-        steps_(Steps(t_, !origins).Take()),
+        t_(t.text),
+        steps_(t.steps),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -588,18 +408,6 @@ class Expander final : LineEnds {
 
  private:
   using Filter = std::optional<EventStyle>;
-
-  // The template with room to read past any run's end (see Output::Pen::PutRun).
-  // What is read of the slack lands in the buffer past the end of what it
-  // holds, to be overwritten before it is written out; the slack is set all
-  // the same, so that no byte of the copy is indeterminate. The rest is not
-  // cleared first, since the template covers it.
-  static std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
-    auto copy = std::make_unique_for_overwrite<char[]>(t.size() + Output::kSlack);
-    std::fill(std::copy(t.begin(), t.end(), copy.get()), copy.get() + t.size() + Output::kSlack,
-              '\0');
-    return copy;
-  }
 
   // A line feed from the template is that line's; any other was written by
   // the directive being carried out.
@@ -873,9 +681,8 @@ class Expander final : LineEnds {
   std::string_view algName_;
   bool algNameOneLine_ = algName_.find('\n') == std::string_view::npos;
   std::optional<std::string_view> viewName_;
-  std::unique_ptr<char[]> copy_;  // of the template, which the steps point into
-  std::string_view t_;            // the template, in copy_
-  std::vector<Step> steps_;
+  std::string_view t_;  // kSlack characters past its end are readable
+  std::span<const Step> steps_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
@@ -899,12 +706,21 @@ class Expander final : LineEnds {
   const EventArg* argEnd_ = nullptr;
 };
 
-}  // namespace
+// The template with room to read past any run's end (see Output::Pen::PutRun).
+// What is read of the slack lands in the buffer past the end of what it
+// holds, to be overwritten before it is written out; the slack is set all
+// the same, so that no byte of the copy is indeterminate. The rest is not
+// cleared first, since the template covers it.
+std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
+  auto copy = std::make_unique_for_overwrite<char[]>(t.size() + kSlack);
+  std::fill(std::copy(t.begin(), t.end(), copy.get()), copy.get() + t.size() + kSlack, '\0');
+  return copy;
+}
 
-Result Generate(const EventFile& file, std::string_view algName,
-                std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out, Fault* fault, LineOrigins* origins) {
-  Expander expander(file, algName, viewName, templateText, out, origins);
+Result Expand(const EventFile& file, std::string_view algName,
+              std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
+              Fault* fault, LineOrigins* origins) {
+  Expander expander(file, algName, viewName, t, out, origins);
   try {
     expander.Run();
   } catch (const Stop& stop) {
@@ -916,6 +732,25 @@ Result Generate(const EventFile& file, std::string_view algName,
     return stop.result;
   }
   return Result::Done;
+}
+
+}  // namespace
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, std::string_view templateText,
+                Writer& out, Fault* fault, LineOrigins* origins) {
+  std::unique_ptr<char[]> copy = PaddedCopy(templateText);
+  std::string_view t(copy.get(), templateText.size());
+  // Reported line ends need a look at every run.
+  std::vector<Step> steps = Cut(t, !origins);
+  return Expand(file, algName, viewName, {t, steps}, out, fault, origins);
+}
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
+                Fault* fault, LineOrigins* origins) {
+  if (origins) return Generate(file, algName, viewName, cut.text, out, fault, origins);
+  return Expand(file, algName, viewName, cut, out, fault, origins);
 }
 
 }  // namespace tessel::Template
