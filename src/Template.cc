@@ -9,7 +9,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Directives.h"
@@ -49,6 +48,68 @@ class LineEnds {
   ~LineEnds() = default;
 };
 
+// The import set: the distinct names in the order they first arrived, one
+// after another in one string, with the name being collected after them. A
+// table of open addressing, of the names' numbers by hash, tells whether a
+// name is new without a node of its own for each name: a unit's names are
+// few, but a loop over a large file's imports can bring many.
+class ImportSet {
+ public:
+  std::size_t PendingSize() const { return text_.size() - NamesEnd(); }
+  std::string_view Pending() const { return std::string_view(text_).substr(NamesEnd()); }
+  void AddToPending(std::string_view part) { text_ += part; }
+
+  // The name collected so far joins the set, unless it is there already.
+  void AddPending() {
+    if (2 * (ends_.size() + 1) > slots_.size()) Grow();
+    std::size_t* slot = SlotOf(Pending());
+    if (*slot != 0) {
+      text_.resize(NamesEnd());
+      return;
+    }
+    ends_.push_back(text_.size());
+    *slot = ends_.size();
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(start, ends_[i] - start);
+  }
+
+  // Empty again; the room taken stays for the next collection.
+  void Clear() {
+    text_.clear();
+    ends_.clear();
+    slots_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 16;
+
+  std::size_t NamesEnd() const { return ends_.empty() ? 0 : ends_.back(); }
+
+  // The slot that holds the number (from 1) of the name equal to name, or
+  // the empty one (0) where it would go. The table is at most half full and
+  // its size a power of two, so the search ends at an empty slot.
+  std::size_t* SlotOf(std::string_view name) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0 || (*this)[slots_[i] - 1] == name) return &slots_[i];
+    }
+  }
+
+  void Grow() {
+    std::size_t size = std::max(kFirstSlots, 2 * slots_.size());
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < ends_.size(); ++i) *SlotOf((*this)[i]) = i + 1;
+  }
+
+  std::string text_;
+  std::vector<std::size_t> ends_;   // where each name ends in text_
+  std::vector<std::size_t> slots_;  // empty while no name is in the set
+};
+
 // The generated-text writer. It buffers output in pieces of at most kMaxWrite
 // characters, and turns lines that begin with "$" into a set of interface
 // names, written as wrapped IMPORT statements when a "!" arrives. Runs of text
@@ -86,7 +147,7 @@ class Output {
   // emitted are lost, and the characters of a name not yet ended by a line
   // feed are written as text, as they stand.
   void Finish() {
-    if (collecting_) Append(name_);
+    if (collecting_) Append(imports_.Pending());
     Flush();
   }
 
@@ -175,14 +236,13 @@ class Output {
     // for every character of the text.
     auto special = std::find_if(text.begin(), text.end(), NotInNames);
     std::string_view part(text.begin(), special);
-    if (part.size() > kMaxImportName - name_.size()) {
-      throw Stop{Result::ImportNameTooLong, part.data() + (kMaxImportName - name_.size())};
-    }
-    name_ += part;
+    std::size_t room = kMaxImportName - imports_.PendingSize();
+    if (part.size() > room) throw Stop{Result::ImportNameTooLong, part.data() + room};
+    imports_.AddToPending(part);
     if (special == text.end()) return text.size();
     switch (*special) {
       case '\n':
-        if (!name_.empty()) AddName();
+        if (imports_.PendingSize() > 0) imports_.AddPending();
         break;
       case '!': EmitImports(); break;
       default: break;  // "$", CR and the blank are dropped
@@ -194,27 +254,17 @@ class Output {
     return c == '\n' || c == '!' || c == '$' || c == '\r' || c == ' ';
   }
 
-  void AddName() {
-    auto [it, added] = names_.insert(name_);
-    if (added) order_.push_back(&*it);
-    name_.clear();
-  }
-
   // Names join a statement while the column before their ", " plus their
   // length is at most 64, so a line can reach 66 characters before its ";".
   // The statements go straight into the buffer: with no "$" in them, as
   // names drop it, they cannot start a collection.
   void EmitImports() {
-    std::unordered_set<std::string> names = std::move(names_);
-    std::vector<const std::string*> order = std::move(order_);
-    names_.clear();
-    order_.clear();
-    name_.clear();
     SetCollecting(false);
     bool lineOpen = false;
     std::size_t column = 0;
-    for (const std::string* name : order) {
-      if (lineOpen && column + name->size() > kImportWidth) {
+    for (std::size_t i = 0; i < imports_.size(); ++i) {
+      std::string_view name = imports_[i];
+      if (lineOpen && column + name.size() > kImportWidth) {
         Append(";\n");
         lineOpen = false;
       }
@@ -227,10 +277,11 @@ class Output {
         column = kStatement.size();
         lineOpen = true;
       }
-      Append(*name);
-      column += name->size();
+      Append(name);
+      column += name.size();
     }
     if (lineOpen) Append(";");
+    imports_.Clear();
   }
 
   Writer& out_;
@@ -240,10 +291,7 @@ class Output {
   char* end_;                       // the end of the fast paths' room
   bool startsLine_ = false;         // the last character written out was a line feed
   bool collecting_ = false;
-  std::string name_;  // the name being collected
-  // The import set, in the order the names first arrived.
-  std::unordered_set<std::string> names_;
-  std::vector<const std::string*> order_;
+  ImportSet imports_;
 };
 
 // The writer's position while the walk writes names and runs, held in a
