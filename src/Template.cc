@@ -102,6 +102,7 @@ class ImportSet {
   void Grow() {
     std::size_t size = std::max(kFirstSlots, 2 * slots_.size());
     slots_.assign(size, 0);
+    ends_.reserve(size / 2);  // all the names the table takes before it grows again
     for (std::size_t i = 0; i < ends_.size(); ++i) *SlotOf((*this)[i]) = i + 1;
   }
 
