@@ -19,7 +19,10 @@ foreach(file IN LISTS files)
   string(REPEAT "'\\\\x..'," 16 sixteen)
   string(REGEX REPLACE "(${sixteen})" "\\1\n    " bytes "${bytes}")
   # The characters to spare after the text are zeros; the steps are cut by
-  # the compiler.
+  # the compiler. Each cut is a constant evaluation, which stays within the
+  # compilers' default limits for a template of 15 KB with 1,000 directives
+  # (the largest built-in one has 7 KB and 91); far beyond, the compiler stops
+  # with an error that names the option that raises its limit.
   string(APPEND arrays "constexpr char kText${index}[${size} + Template::kSlack] = {\n    ${bytes}\n};\n"
          "constexpr std::string_view kView${index}(kText${index}, ${size});\n"
          "constexpr auto kSteps${index} =\n"

@@ -1,7 +1,6 @@
 #include "Template.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
