@@ -5,7 +5,10 @@
 // from $TESSEL_BENCH_TEMPLATES, else from src/templates.
 //
 // Parse and CheckModel count input bytes; the Generate benchmarks count
-// output bytes, written to a writer that only counts them.
+// output bytes, written to a writer that only counts them. A template that is
+// a copy of a built-in one is expanded from the steps that the build cut, as
+// a run without -templates does; any other is cut in every iteration, as a
+// run with -templates does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "InMemory.h"
 #include "ModelCheck.h"
 #include "Template.h"
+#include "TemplateBundle.h"
 #include "WorkList.h"
 
 namespace {
@@ -39,6 +43,7 @@ constexpr std::uint64_t kSeed = 1;
 struct NamedText {
   std::string name;
   std::string text;
+  std::optional<tessel::Template::CutTemplate> builtIn;  // when text is a built-in's
 };
 
 // One event file: its text, and its model for the expander.
@@ -81,10 +86,22 @@ fs::path TemplateDir(int& argc, char** argv) {
   return fs::path(TESSEL_SOURCE_DIR) / "src" / "templates";
 }
 
+std::optional<tessel::Template::CutTemplate> BuiltInCopy(std::string_view name,
+                                                         std::string_view text) {
+  for (const tessel::StoredTemplate& stored : tessel::BuiltinTemplates()) {
+    if (stored.name == name && stored.content == text) {
+      return tessel::Template::CutTemplate{stored.content, stored.steps};
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<NamedText> LoadTemplates(const fs::path& dir) {
   std::vector<NamedText> templates;
   for (const tessel::WorkListEntry& entry : tessel::WorkListOf(tessel::UnitSet::Default)) {
-    templates.push_back({std::string(entry.templateName), ReadFile(dir / entry.templateName)});
+    std::string text = ReadFile(dir / entry.templateName);
+    std::optional<tessel::Template::CutTemplate> builtIn = BuiltInCopy(entry.templateName, text);
+    templates.push_back({std::string(entry.templateName), std::move(text), builtIn});
   }
   return templates;
 }
@@ -129,10 +146,10 @@ std::optional<std::size_t> GenerateAll(const EventFile& file, const std::string&
   std::size_t bytes = 0;
   for (const NamedText* t : templates) {
     CountingWriter out;
-    if (tessel::Template::Generate(file, algName, std::nullopt, t->text, out) !=
-        tessel::Template::Result::Done) {
-      return std::nullopt;
-    }
+    tessel::Template::Result result =
+        t->builtIn ? tessel::Template::Generate(file, algName, std::nullopt, *t->builtIn, out)
+                   : tessel::Template::Generate(file, algName, std::nullopt, t->text, out);
+    if (result != tessel::Template::Result::Done) return std::nullopt;
     bytes += out.bytes();
   }
   return bytes;

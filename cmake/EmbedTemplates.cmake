@@ -13,15 +13,21 @@ foreach(file IN LISTS files)
     message(FATAL_ERROR "template file name not usable as a template name: ${name}")
   endif()
   file(READ "${file}" hex HEX)
-  if(hex STREQUAL "")
-    string(APPEND entries "    {\"${name}\", {}},\n")
-  else()
-    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-    string(REPEAT "'\\\\x..'," 16 sixteen)
-    string(REGEX REPLACE "(${sixteen})" "\\1\n    " bytes "${bytes}")
-    string(APPEND arrays "constexpr char kText${index}[] = {\n    ${bytes}\n};\n")
-    string(APPEND entries "    {\"${name}\", {kText${index}, sizeof kText${index}}},\n")
-  endif()
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(REPEAT "'\\\\x..'," 16 sixteen)
+  string(REGEX REPLACE "(${sixteen})" "\\1\n    " bytes "${bytes}")
+  # The characters to spare after the text are zeros; the steps are cut by
+  # the compiler. Each cut is a constant evaluation, which stays within the
+  # compilers' default limits for a template of 15 KB with 1,000 directives
+  # (the largest built-in one has 7 KB and 91); far beyond, the compiler stops
+  # with an error that names the option that raises its limit.
+  string(APPEND arrays "constexpr char kText${index}[${size} + Template::kSlack] = {\n    ${bytes}\n};\n"
+         "constexpr std::string_view kView${index}(kText${index}, ${size});\n"
+         "constexpr auto kSteps${index} =\n"
+         "    Template::CutAhead<Template::StepCount(kView${index})>(kView${index});\n")
+  string(APPEND entries "    {\"${name}\", kView${index}, kSteps${index}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 
@@ -33,6 +39,7 @@ endif()
 
 set(source "// Generated at build time from ${DIR}; edit the template files instead.
 #include \"TemplateBundle.h\"
+#include \"TemplateCut.h\"
 
 namespace tessel {
 

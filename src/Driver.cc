@@ -299,8 +299,9 @@ class Driver {
   // is reported once the template's output exists, as if fetched there.
   struct FetchedTemplate {
     std::string_view text;
-    std::string storage;  // a directory template's text
-    std::string where;    // its path, or "built-in NAME"
+    std::span<const Template::Step> steps;  // a built-in's, when the build cut it
+    std::string storage;                    // a directory template's text
+    std::string where;                      // its path, or "built-in NAME"
     std::optional<Fatal> failure;
   };
 
@@ -311,6 +312,7 @@ class Driver {
         const std::string& name = workList_[i].templateName;
         templates[i].where = templateDir_ ? JoinPath(*templateDir_, name) : "built-in " + name;
         templates[i].text = FindTemplate(name, templates[i].storage);
+        if (!templateDir_) templates[i].steps = builtins_.StepsOf(name);
       } catch (Fatal& fatal) {
         templates[i].failure = std::move(fatal);
       }
@@ -383,7 +385,7 @@ class Driver {
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
                 Writer& writer, const std::string& outputName, Template::LineOrigins* origins) {
     Template::Fault fault;
-    switch (Template::Generate(file, algName, viewName_, fetched.text, writer, &fault, origins)) {
+    switch (Expand(file, algName, fetched, writer, &fault, origins)) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed: Die("unable to write file " + outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
@@ -394,6 +396,17 @@ class Driver {
         StopOnTemplateFault(writer, "imported interface name too long! (" +
                                         Where(fetched, fault.line) + ": " + fault.reason + ")");
     }
+  }
+
+  // A built-in template that the build cut into steps is expanded from them.
+  Template::Result Expand(const EventFile& file, const std::string& algName,
+                          const FetchedTemplate& fetched, Writer& writer, Template::Fault* fault,
+                          Template::LineOrigins* origins) const {
+    if (fetched.steps.empty()) {
+      return Template::Generate(file, algName, viewName_, fetched.text, writer, fault, origins);
+    }
+    return Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
+                              fault, origins);
   }
 
   static std::string Where(const FetchedTemplate& fetched, std::size_t line) {

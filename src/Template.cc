@@ -1,7 +1,6 @@
 #include "Template.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -9,12 +8,12 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Directives.h"
 #include "EventFile.h"
 #include "FileLayer.h"
+#include "TemplateCut.h"
 
 namespace tessel::Template {
 namespace {
@@ -48,6 +47,69 @@ class LineEnds {
   ~LineEnds() = default;
 };
 
+// The import set: the distinct names in the order they first arrived, one
+// after another in one string, with the name being collected after them. A
+// table of open addressing, of the names' numbers by hash, tells whether a
+// name is new without a node of its own for each name: a unit's names are
+// few, but a loop over a large file's imports can bring many.
+class ImportSet {
+ public:
+  std::size_t PendingSize() const { return text_.size() - NamesEnd(); }
+  std::string_view Pending() const { return std::string_view(text_).substr(NamesEnd()); }
+  void AddToPending(std::string_view part) { text_ += part; }
+
+  // The name collected so far joins the set, unless it is there already.
+  void AddPending() {
+    if (2 * (ends_.size() + 1) > slots_.size()) Grow();
+    std::size_t* slot = SlotOf(Pending());
+    if (*slot != 0) {
+      text_.resize(NamesEnd());
+      return;
+    }
+    ends_.push_back(text_.size());
+    *slot = ends_.size();
+  }
+
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(start, ends_[i] - start);
+  }
+
+  // Empty again; the room taken stays for the next collection.
+  void Clear() {
+    text_.clear();
+    ends_.clear();
+    slots_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFirstSlots = 16;
+
+  std::size_t NamesEnd() const { return ends_.empty() ? 0 : ends_.back(); }
+
+  // The slot that holds the number (from 1) of the name equal to name, or
+  // the empty one (0) where it would go. The table is at most half full and
+  // its size a power of two, so the search ends at an empty slot.
+  std::size_t* SlotOf(std::string_view name) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0 || (*this)[slots_[i] - 1] == name) return &slots_[i];
+    }
+  }
+
+  void Grow() {
+    std::size_t size = std::max(kFirstSlots, 2 * slots_.size());
+    slots_.assign(size, 0);
+    ends_.reserve(size / 2);  // all the names the table takes before it grows again
+    for (std::size_t i = 0; i < ends_.size(); ++i) *SlotOf((*this)[i]) = i + 1;
+  }
+
+  std::string text_;
+  std::vector<std::size_t> ends_;   // where each name ends in text_
+  std::vector<std::size_t> slots_;  // empty while no name is in the set
+};
+
 // The generated-text writer. It buffers output in pieces of at most kMaxWrite
 // characters, and turns lines that begin with "$" into a set of interface
 // names, written as wrapped IMPORT statements when a "!" arrives. Runs of text
@@ -55,10 +117,6 @@ class LineEnds {
 // character that a name drops or ends on (while collecting) needs a look.
 class Output {
  public:
-  // What a copy of fixed size may write past the end of its text (see
-  // Pen::PutRun).
-  static constexpr std::size_t kSlack = 32;
-
   Output(Writer& out, LineEnds* lineEnds)
       : out_(out),
         lineEnds_(lineEnds),
@@ -89,7 +147,7 @@ class Output {
   // emitted are lost, and the characters of a name not yet ended by a line
   // feed are written as text, as they stand.
   void Finish() {
-    if (collecting_) Append(name_);
+    if (collecting_) Append(imports_.Pending());
     Flush();
   }
 
@@ -178,14 +236,13 @@ class Output {
     // for every character of the text.
     auto special = std::find_if(text.begin(), text.end(), NotInNames);
     std::string_view part(text.begin(), special);
-    if (part.size() > kMaxImportName - name_.size()) {
-      throw Stop{Result::ImportNameTooLong, part.data() + (kMaxImportName - name_.size())};
-    }
-    name_ += part;
+    std::size_t room = kMaxImportName - imports_.PendingSize();
+    if (part.size() > room) throw Stop{Result::ImportNameTooLong, part.data() + room};
+    imports_.AddToPending(part);
     if (special == text.end()) return text.size();
     switch (*special) {
       case '\n':
-        if (!name_.empty()) AddName();
+        if (imports_.PendingSize() > 0) imports_.AddPending();
         break;
       case '!': EmitImports(); break;
       default: break;  // "$", CR and the blank are dropped
@@ -197,27 +254,17 @@ class Output {
     return c == '\n' || c == '!' || c == '$' || c == '\r' || c == ' ';
   }
 
-  void AddName() {
-    auto [it, added] = names_.insert(name_);
-    if (added) order_.push_back(&*it);
-    name_.clear();
-  }
-
   // Names join a statement while the column before their ", " plus their
   // length is at most 64, so a line can reach 66 characters before its ";".
   // The statements go straight into the buffer: with no "$" in them, as
   // names drop it, they cannot start a collection.
   void EmitImports() {
-    std::unordered_set<std::string> names = std::move(names_);
-    std::vector<const std::string*> order = std::move(order_);
-    names_.clear();
-    order_.clear();
-    name_.clear();
     SetCollecting(false);
     bool lineOpen = false;
     std::size_t column = 0;
-    for (const std::string* name : order) {
-      if (lineOpen && column + name->size() > kImportWidth) {
+    for (std::size_t i = 0; i < imports_.size(); ++i) {
+      std::string_view name = imports_[i];
+      if (lineOpen && column + name.size() > kImportWidth) {
         Append(";\n");
         lineOpen = false;
       }
@@ -230,10 +277,11 @@ class Output {
         column = kStatement.size();
         lineOpen = true;
       }
-      Append(*name);
-      column += name->size();
+      Append(name);
+      column += name.size();
     }
     if (lineOpen) Append(";");
+    imports_.Clear();
   }
 
   Writer& out_;
@@ -243,10 +291,7 @@ class Output {
   char* end_;                       // the end of the fast paths' room
   bool startsLine_ = false;         // the last character written out was a line feed
   bool collecting_ = false;
-  std::string name_;  // the name being collected
-  // The import set, in the order the names first arrived.
-  std::unordered_set<std::string> names_;
-  std::vector<const std::string*> order_;
+  ImportSet imports_;
 };
 
 // The writer's position while the walk writes names and runs, held in a
@@ -335,181 +380,6 @@ class Output::Pen {
   bool held_;
 };
 
-struct Found {
-  Kind kind;
-  std::size_t end;  // just after the marker, or after the line of a line directive
-};
-
-// A placeholder's marker begins "#(" and ends at its only ")"; no line
-// directive's begins "#(". So the character after a "#" tells which of the
-// two a directive there can be, and the text up to the first ")" is the one
-// placeholder marker that can match.
-constexpr bool PlaceholdersEndAtTheirOnlyParenthesis() {
-  for (const Directive& d : kDirectives) {
-    bool placeholderShaped =
-        d.marker.starts_with("#(") && d.marker.find(')') == d.marker.size() - 1;
-    if (d.atLineStart == placeholderShaped) return false;
-  }
-  return true;
-}
-static_assert(PlaceholdersEndAtTheirOnlyParenthesis());
-
-constexpr std::size_t LongestPlaceholder() {
-  std::size_t longest = 0;
-  for (const Directive& d : kDirectives) {
-    if (!d.atLineStart) longest = std::max(longest, d.marker.size());
-  }
-  return longest;
-}
-constexpr std::size_t kLongestPlaceholder = LongestPlaceholder();
-
-// The placeholders by the length of their markers, so that a text is
-// compared only with the markers as long as it is.
-struct SameLength {
-  Kind kinds[8];
-  std::size_t count = 0;
-};
-
-constexpr auto kPlaceholdersByLength = [] {
-  std::array<SameLength, kLongestPlaceholder + 1> byLength{};
-  for (const Directive& d : kDirectives) {
-    if (d.atLineStart) continue;
-    SameLength& same = byLength[d.marker.size()];
-    same.kinds[same.count++] = d.kind;  // out of bounds, and so no constant, if too many
-  }
-  return byLength;
-}();
-
-// The placeholder whose marker begins text, if any.
-std::optional<Kind> PlaceholderAt(std::string_view text) {
-  std::size_t close = text.substr(0, kLongestPlaceholder).find(')');
-  if (close == std::string_view::npos) return std::nullopt;
-  std::string_view marker = text.substr(0, close + 1);
-  const SameLength& same = kPlaceholdersByLength[marker.size()];
-  for (std::size_t i = 0; i < same.count; ++i) {
-    if (MarkerOf(same.kinds[i]) == marker) return same.kinds[i];
-  }
-  return std::nullopt;
-}
-
-// The line directive whose marker begins text, if any: the first in the
-// table's order, so that a filtered opener wins over a plain "#{".
-std::optional<Kind> LineDirectiveAt(std::string_view text) {
-  for (const Directive& d : kDirectives) {
-    if (d.atLineStart && text.starts_with(d.marker)) return d.kind;
-  }
-  return std::nullopt;
-}
-
-// The directive at the "#" at p, if any.
-std::optional<Found> Classify(std::string_view t, std::size_t p) {
-  std::string_view text = t.substr(p);
-  if (text.starts_with("#(")) {
-    std::optional<Kind> kind = PlaceholderAt(text);
-    if (!kind) return std::nullopt;
-    return Found{*kind, p + MarkerOf(*kind).size()};
-  }
-  if (p > 0 && t[p - 1] != '\n') return std::nullopt;
-  std::optional<Kind> kind = LineDirectiveAt(text);
-  if (!kind) return std::nullopt;
-  std::size_t lineFeed = t.find('\n', p + MarkerOf(*kind).size());
-  return Found{*kind, lineFeed == std::string_view::npos ? t.size() : lineFeed + 1};
-}
-
-// One step of the expansion: a run of text, possibly empty, then the directive
-// that ends it, or the end of the template. A "#" that begins no directive is
-// text of the run. The steps of a template follow one another without gaps, so
-// a pass of a loop is a walk from the step after its opener.
-struct Step {
-  const char* run;  // in the expander's copy of the template; the directive's "#" follows it
-  std::size_t length;
-  // An opener or "#|": the step just after the "#}" that ends its loop, or
-  // the empty last step when the template ends first.
-  std::size_t skipTo = 0;
-  Kind kind = Kind::AlgName;  // of the directive
-  bool ends = false;          // no directive follows: the expansion ends here
-  bool fast = false;          // the run may go through Output::Pen::PutRun
-};
-
-// Cuts the template into steps, each "#" classified once and each loop
-// matched with its end, as a forward scan from the opener (or from a "#|")
-// would find it: openers and "#}" count, nothing else does. Classifying
-// faults nothing, so what expansion never reaches stays harmless. A run is
-// fast when fastRuns allows it and it cannot start a collection of import
-// names: it does not start with a "$", and no "$" follows a line feed in it.
-class Steps {
- public:
-  Steps(std::string_view t, bool fastRuns) : t_(t), fastRuns_(fastRuns) {
-    // A step for each directive and two more, in one allocation: every
-    // directive begins with a "#".
-    list_.reserve(HashesIn(t) + 2);
-    std::size_t start = 0;  // of the run being gathered
-    for (std::size_t p = t.find('#'); p != std::string_view::npos;) {
-      std::optional<Found> d = Classify(t, p);
-      if (d) {
-        Add(start, p).kind = d->kind;
-        Match(d->kind);
-        start = d->end;
-      }
-      p = t.find('#', d ? d->end : p + 1);
-    }
-    Add(start, t.size()).ends = true;
-    Add(t.size(), t.size()).ends = true;
-    for (std::size_t i : waiting_) list_[i].skipTo = list_.size() - 1;
-  }
-
-  std::vector<Step> Take() && { return std::move(list_); }
-
- private:
-  // Found one by one, since they are few: a count of every character costs more.
-  static std::size_t HashesIn(std::string_view t) {
-    std::size_t n = 0;
-    for (std::size_t p = t.find('#'); p != std::string_view::npos; p = t.find('#', p + 1)) ++n;
-    return n;
-  }
-
-  Step& Add(std::size_t start, std::size_t at) {
-    Step& step = list_.emplace_back(Step{t_.data() + start, at - start});
-    step.fast = fastRuns_ && !MayStartCollection(start, at);
-    return step;
-  }
-
-  // Whether a "$" of the run from start to end starts it or follows a line
-  // feed. The runs come in order, so one search for each "$" of the template
-  // serves them all.
-  bool MayStartCollection(std::size_t start, std::size_t end) {
-    for (; dollar_ < end; dollar_ = t_.find('$', dollar_ + 1)) {
-      if (dollar_ >= start && (dollar_ == start || t_[dollar_ - 1] == '\n')) return true;
-    }
-    return false;
-  }
-
-  // The steps that skip to a "#}" not yet met, innermost last: the openers of
-  // the loops open in the text, each followed by the "#|"s met inside it, and
-  // before them any "#|"s met with no loop open.
-  void Match(Kind kind) {
-    std::size_t index = list_.size() - 1;
-    if (IsOpener(kind) || kind == Kind::Separator) {
-      waiting_.push_back(index);
-    } else if (kind == Kind::Close) {
-      // The innermost loop ends, with the "#|"s in it; with no loop open, so
-      // do the "#|"s before.
-      while (!waiting_.empty()) {
-        std::size_t i = waiting_.back();
-        waiting_.pop_back();
-        list_[i].skipTo = index + 1;
-        if (IsOpener(list_[i].kind)) break;
-      }
-    }
-  }
-
-  std::string_view t_;
-  bool fastRuns_;
-  std::size_t dollar_ = t_.find('$');  // the search's place: no "$" before it lies in a later run
-  std::vector<Step> list_;
-  std::vector<std::size_t> waiting_;
-};
-
 using Event = EventFile::Event;
 using EventArg = EventFile::EventArg;
 
@@ -522,15 +392,13 @@ bool SameGroup(const EventArg& a, const EventArg& b) {
 class Expander final : LineEnds {
  public:
   Expander(const EventFile& file, std::string_view algName,
-           std::optional<std::string_view> viewName, std::string_view t, Writer& out,
+           std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
            LineOrigins* origins)
       : file_(file),
         algName_(algName),
         viewName_(viewName),
-        copy_(PaddedCopy(t)),
-        t_(copy_.get(), t.size()),
-        // Reported line ends need a look at every run.
-        steps_(Steps(t_, !origins).Take()),
+        t_(t.text),
+        steps_(t.steps),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -588,18 +456,6 @@ class Expander final : LineEnds {
 
  private:
   using Filter = std::optional<EventStyle>;
-
-  // The template with room to read past any run's end (see Output::Pen::PutRun).
-  // What is read of the slack lands in the buffer past the end of what it
-  // holds, to be overwritten before it is written out; the slack is set all
-  // the same, so that no byte of the copy is indeterminate. The rest is not
-  // cleared first, since the template covers it.
-  static std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
-    auto copy = std::make_unique_for_overwrite<char[]>(t.size() + Output::kSlack);
-    std::fill(std::copy(t.begin(), t.end(), copy.get()), copy.get() + t.size() + Output::kSlack,
-              '\0');
-    return copy;
-  }
 
   // A line feed from the template is that line's; any other was written by
   // the directive being carried out.
@@ -873,9 +729,8 @@ class Expander final : LineEnds {
   std::string_view algName_;
   bool algNameOneLine_ = algName_.find('\n') == std::string_view::npos;
   std::optional<std::string_view> viewName_;
-  std::unique_ptr<char[]> copy_;  // of the template, which the steps point into
-  std::string_view t_;            // the template, in copy_
-  std::vector<Step> steps_;
+  std::string_view t_;  // kSlack characters past its end are readable
+  std::span<const Step> steps_;
   Output out_;
   LineOrigins* origins_;
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
@@ -899,12 +754,21 @@ class Expander final : LineEnds {
   const EventArg* argEnd_ = nullptr;
 };
 
-}  // namespace
+// The template with room to read past any run's end (see Output::Pen::PutRun).
+// What is read of the slack lands in the buffer past the end of what it
+// holds, to be overwritten before it is written out; the slack is set all
+// the same, so that no byte of the copy is indeterminate. The rest is not
+// cleared first, since the template covers it.
+std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
+  auto copy = std::make_unique_for_overwrite<char[]>(t.size() + kSlack);
+  std::fill(std::copy(t.begin(), t.end(), copy.get()), copy.get() + t.size() + kSlack, '\0');
+  return copy;
+}
 
-Result Generate(const EventFile& file, std::string_view algName,
-                std::optional<std::string_view> viewName, std::string_view templateText,
-                Writer& out, Fault* fault, LineOrigins* origins) {
-  Expander expander(file, algName, viewName, templateText, out, origins);
+Result Expand(const EventFile& file, std::string_view algName,
+              std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
+              Fault* fault, LineOrigins* origins) {
+  Expander expander(file, algName, viewName, t, out, origins);
   try {
     expander.Run();
   } catch (const Stop& stop) {
@@ -916,6 +780,25 @@ Result Generate(const EventFile& file, std::string_view algName,
     return stop.result;
   }
   return Result::Done;
+}
+
+}  // namespace
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, std::string_view templateText,
+                Writer& out, Fault* fault, LineOrigins* origins) {
+  std::unique_ptr<char[]> copy = PaddedCopy(templateText);
+  std::string_view t(copy.get(), templateText.size());
+  // Reported line ends need a look at every run.
+  std::vector<Step> steps = Cut(t, !origins);
+  return Expand(file, algName, viewName, {t, steps}, out, fault, origins);
+}
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
+                Fault* fault, LineOrigins* origins) {
+  if (origins) return Generate(file, algName, viewName, cut.text, out, fault, origins);
+  return Expand(file, algName, viewName, cut, out, fault, origins);
 }
 
 }  // namespace tessel::Template

@@ -8,10 +8,21 @@ TemplateBundle& TemplateBundle::Get() {
 }
 
 std::optional<std::string_view> TemplateBundle::LookUp(std::string_view name) {
+  const StoredTemplate* stored = Find(name);
+  if (!stored) return std::nullopt;
+  return stored->content;
+}
+
+std::span<const Template::Step> TemplateBundle::StepsOf(std::string_view name) {
+  const StoredTemplate* stored = Find(name);
+  return stored ? stored->steps : std::span<const Template::Step>();
+}
+
+const StoredTemplate* TemplateBundle::Find(std::string_view name) const {
   for (const StoredTemplate& stored : stored_) {
-    if (stored.name == name) return stored.content;
+    if (stored.name == name) return &stored;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace tessel

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "Template.h"
+
 namespace tessel {
 
 // A collection of named texts: all that the driver needs of built-in templates.
@@ -12,6 +14,10 @@ class NamedTexts {
  public:
   // The text of that exact name, if there is one.
   virtual std::optional<std::string_view> LookUp(std::string_view name) = 0;
+
+  // The steps that the text of that name was cut into ahead of time, which
+  // point into the text that LookUp gives; none when it was not.
+  virtual std::span<const Template::Step> StepsOf(std::string_view /*name*/) { return {}; }
 
  protected:
   ~NamedTexts() = default;
@@ -21,13 +27,16 @@ class NamedTexts {
 struct StoredTemplate {
   std::string_view name;
   std::string_view content;
+  // Cut by the compiler, for an expansion without origins; then kSlack
+  // characters past the end of content are readable.
+  std::span<const Template::Step> steps = {};
 };
 
 // The embedded templates, generated at build time from src/templates/.
 std::span<const StoredTemplate> BuiltinTemplates();
 
-// The stored templates by name. A text is handed out as a view of the bytes
-// the build embedded, which last for the whole run.
+// The stored templates by name. A text, and its steps, are handed out as
+// views of what the build embedded, which lasts for the whole run.
 class TemplateBundle final : public NamedTexts {
  public:
   explicit TemplateBundle(std::span<const StoredTemplate> stored) : stored_(stored) {}
@@ -36,8 +45,11 @@ class TemplateBundle final : public NamedTexts {
   static TemplateBundle& Get();
 
   std::optional<std::string_view> LookUp(std::string_view name) override;
+  std::span<const Template::Step> StepsOf(std::string_view name) override;
 
  private:
+  const StoredTemplate* Find(std::string_view name) const;
+
   std::span<const StoredTemplate> stored_;
 };
 

@@ -377,6 +377,45 @@ std::string Collection(const std::vector<std::string>& names) {
   return text + "!";
 }
 
+// The names of the IMPORT statements of text, in their order, a list for
+// each run of statements that one "!" wrote.
+std::vector<std::vector<std::string>> ImportedNames(std::string_view text) {
+  constexpr std::string_view kStatement = "<*NOWARN*> IMPORT ";
+  std::vector<std::vector<std::string>> lists;
+  std::size_t end = 0;
+  for (std::size_t at = text.find(kStatement); at != std::string_view::npos;
+       at = text.find(kStatement, end)) {
+    if (lists.empty() || at != end + 2) lists.emplace_back();  // not just after ";\n"
+    at += kStatement.size();
+    end = text.find(';', at);
+    for (std::size_t comma; (comma = text.find(", ", at)) < end; at = comma + 2) {
+      lists.back().emplace_back(text.substr(at, comma - at));
+    }
+    lists.back().emplace_back(text.substr(at, end - at));
+  }
+  return lists;
+}
+
+// Enough names that the set grows many times over, among them names that
+// begin others, each arriving again later: each is imported once, where it
+// first arrived, and the next collection starts empty.
+TEST(TemplateWriter, ManyNamesEachOnceWhereTheyFirstArrived) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) names.push_back("N" + std::to_string(i));
+  std::vector<std::string> again = names;
+  std::shuffle(again.begin(), again.end(), std::mt19937(7));
+  std::vector<std::string> arrivals = names;
+  arrivals.insert(arrivals.end(), again.begin(), again.end());
+  arrivals.insert(arrivals.end(), names.begin(), names.end());
+  Expansion expansion =
+      Expand(EventFile{}, Collection(arrivals) + "x" + Collection({"N7", "Z", "N7"}));
+  EXPECT_EQ(expansion.result, Result::Done);
+  std::vector<std::vector<std::string>> lists = ImportedNames(expansion.text);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0], names);
+  EXPECT_EQ(lists[1], (std::vector<std::string>{"N7", "Z"}));
+}
+
 TEST(TemplateImportWrapping, SixNamesMadeTwoStatements) {
   EventFile file = Parsed("IMPORT Selection, Transcript, Geometry;\n");
   Expansion expansion = Expand(file, "\n$TextPort\n$TextEditor\n$Formatting\n#(_IMPORTS_)\nEND\n");
