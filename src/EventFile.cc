@@ -87,6 +87,17 @@ constexpr unsigned char SpellingOf(int token) {
   return static_cast<unsigned char>(kTokenName[token][1]);
 }
 
+static_assert(
+    [] {
+      for (int t = static_cast<int>(Token::Comma); t < static_cast<int>(std::size(kTokenName));
+           ++t) {
+        std::string_view name = kTokenName[t];
+        if (name.size() != 3 || name[0] != '\'' || name[2] != '\'') return false;
+      }
+      return true;
+    }(),
+    "the tokens from Comma on are one quoted character each");
+
 constexpr std::array<Token, 256> kPunctuationToken = [] {
   std::array<Token, 256> table{};
   for (int t = 0; t < static_cast<int>(std::size(kTokenName)); ++t) {
@@ -189,10 +200,11 @@ std::string Octal(unsigned code) {
 // Lexer and recursive-descent parser over the bytes of one file, with one
 // character and one token of look-ahead. The bytes are followed by kPadding NULs
 // that are not part of the file, so the loops over characters stop at the first
-// without a bounds check. A read fault stands at the end of the bytes read: it is raised
-// when the lexer moves onto that NUL, so it names the same line as when the
-// file is read one character at a time. Line numbers are 64-bit so that no
-// input, however long, can overflow them; the record's are checked to fit.
+// without a bounds check. A read fault stands at the end of the bytes read: it
+// is raised when the lexer moves onto that first NUL, so it names the same line
+// as when the file is read one character at a time. Line numbers are 64-bit so
+// that no input, however long, can overflow them; the record's are checked to
+// fit.
 class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
