@@ -272,9 +272,8 @@ class Scanner {
 
   // Blanks stop at the first NUL after the bytes, which no token starts with; so
   // the move onto it is checked only there, before the token's line is taken, as
-  // if the blanks had been read one at a time. Inlined into the parser, which
-  // calls it from many places, for fewer instructions per token.
-  [[gnu::always_inline]] void GetToken() {
+  // if the blanks had been read one at a time.
+  void GetToken() {
     for (;;) {
       SkipBlanks();
       char c = *p_;
