@@ -1,11 +1,16 @@
 #include "EventFile.h"
 
 #include <array>
+#include <bit>
 #include <iterator>
 #include <limits>
 #include <utility>
 
 #include "FileLayer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessel {
 
@@ -68,14 +73,47 @@ constexpr std::array<Token, 256> kKeywordByLetter = [] {
 }();
 
 // An identifier begins with a letter and goes on with letters and the others,
-// the classes from Letter on.
-enum class CharClass : std::uint8_t { Other, Blank, Letter, OtherIdChar };
+// the classes from Letter on. A Punctuation character is a token by itself.
+enum class CharClass : std::uint8_t { Other, Blank, Punctuation, Letter, OtherIdChar };
+
+// The tokens from Comma on are one character each, printed as that character
+// quoted. All but "(", which may open a comment instead, are Punctuation: looked
+// up, so that the lexer takes no branch on which one it is.
+constexpr bool IsPunctuation(int token) {
+  return token >= static_cast<int>(Token::Comma) && token != static_cast<int>(Token::LParen);
+}
+
+constexpr unsigned char SpellingOf(int token) {
+  return static_cast<unsigned char>(kTokenName[token][1]);
+}
+
+static_assert(
+    [] {
+      for (int t = static_cast<int>(Token::Comma); t < static_cast<int>(std::size(kTokenName));
+           ++t) {
+        std::string_view name = kTokenName[t];
+        if (name.size() != 3 || name[0] != '\'' || name[2] != '\'') return false;
+      }
+      return true;
+    }(),
+    "the tokens from Comma on are one quoted character each");
+
+constexpr std::array<Token, 256> kPunctuationToken = [] {
+  std::array<Token, 256> table{};
+  for (int t = 0; t < static_cast<int>(std::size(kTokenName)); ++t) {
+    if (IsPunctuation(t)) table[SpellingOf(t)] = static_cast<Token>(t);
+  }
+  return table;
+}();
 
 constexpr std::size_t kMaxIdentifier = 256;
 
 constexpr std::array<CharClass, 256> kCharClassOf = [] {
   std::array<CharClass, 256> table{};
   for (unsigned char c : std::string_view(" \t\n\r")) table[c] = CharClass::Blank;
+  for (int t = 0; t < static_cast<int>(std::size(kTokenName)); ++t) {
+    if (IsPunctuation(t)) table[SpellingOf(t)] = CharClass::Punctuation;
+  }
   for (int c = 0; c < 256; ++c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = CharClass::Letter;
     if ((c >= '0' && c <= '9') || c == '.' || c == '_') table[c] = CharClass::OtherIdChar;
@@ -87,9 +125,42 @@ CharClass ClassOf(char c) {
   return kCharClassOf[static_cast<unsigned char>(c)];
 }
 
-bool IsIdChar(char c) {
-  return ClassOf(c) >= CharClass::Letter;
+// The characters that a step of IdCharsFrom looks at.
+constexpr int kIdStep = 16;
+
+// How many of the kIdStep characters from p are identifier characters before
+// the first that is not. Found with no branch per character, whose outcome
+// would depend on the length of each identifier, and so be mispredicted.
+int LeadingIdChars(const char* p) {
+#if defined(__SSE2__)
+  // A byte from 0x80 on is negative here, so in no range. Of the bytes that
+  // "| 0x20" makes small letters, only the letters were letters before.
+  auto all = [](char c) { return _mm_set1_epi8(c); };
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lower = _mm_or_si128(c, all(0x20));
+  __m128i letter =
+      _mm_and_si128(_mm_cmpgt_epi8(lower, all('a' - 1)), _mm_cmplt_epi8(lower, all('z' + 1)));
+  __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, all('0' - 1)), _mm_cmplt_epi8(c, all('9' + 1)));
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(c, all('.')), _mm_cmpeq_epi8(c, all('_')));
+  __m128i idChar = _mm_or_si128(_mm_or_si128(letter, digit), other);
+  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(idChar)));
+#else
+  int n = 0;
+  while (n < kIdStep && ClassOf(p[n]) >= CharClass::Letter) ++n;
+  return n;
+#endif
 }
+
+// The end of the run of identifier characters from p.
+const char* IdCharsFrom(const char* p) {
+  int n;
+  while ((n = LeadingIdChars(p)) == kIdStep) p += kIdStep;
+  return p + n;
+}
+
+// The NULs after the bytes: the one that ends them, and the rest of a step of
+// IdCharsFrom from the last character.
+constexpr std::size_t kPadding = kIdStep;
 
 struct DefaultPrintProc {
   std::string_view type;
@@ -127,12 +198,13 @@ std::string Octal(unsigned code) {
 }
 
 // Lexer and recursive-descent parser over the bytes of one file, with one
-// character and one token of look-ahead. The bytes are followed by a NUL that
-// is not part of the file, so the loops over characters stop there without a
-// bounds check. A read fault stands at the end of the bytes read: it is raised
-// when the lexer moves onto that NUL, so it names the same line as when the
-// file is read one character at a time. Line numbers are 64-bit so that no
-// input, however long, can overflow them; the record's are checked to fit.
+// character and one token of look-ahead. The bytes are followed by kPadding NULs
+// that are not part of the file, so the loops over characters stop at the first
+// without a bounds check. A read fault stands at the end of the bytes read: it
+// is raised when the lexer moves onto that first NUL, so it names the same line
+// as when the file is read one character at a time. Line numbers are 64-bit so
+// that no input, however long, can overflow them; the record's are checked to
+// fit.
 class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
@@ -198,12 +270,25 @@ class Scanner {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
   }
 
+  // Blanks stop at the first NUL after the bytes, which no token starts with; so
+  // the move onto it is checked only there, before the token's line is taken, as
+  // if the blanks had been read one at a time.
   void GetToken() {
     for (;;) {
       SkipBlanks();
-      tokenLine_ = line_;
       char c = *p_;
-      if (ClassOf(c) == CharClass::Letter) return ScanIdentifier();
+      CharClass cls = ClassOf(c);
+      if (cls == CharClass::Letter) {
+        tokenLine_ = line_;
+        return ScanIdentifier();
+      }
+      if (cls == CharClass::Punctuation) {  // no line feed
+        tokenLine_ = line_;
+        token_ = kPunctuationToken[static_cast<unsigned char>(c)];
+        return MoveTo(p_ + 1);
+      }
+      MoveTo(p_);
+      tokenLine_ = line_;
       switch (c) {
         case '\0':  // also a NUL byte: the rest of the input is never read
           token_ = Token::EndOfFile;
@@ -216,12 +301,6 @@ class Scanner {
           }
           token_ = Token::LParen;
           return;
-        case ')': return Punctuation(Token::RParen);
-        case ']': return Punctuation(Token::RBracket);
-        case '[': return Punctuation(Token::LBracket);
-        case ',': return Punctuation(Token::Comma);
-        case ';': return Punctuation(Token::Semicolon);
-        case ':': return Punctuation(Token::Colon);
         default: break;
       }
       if (c >= '0' && c <= '9') {
@@ -244,19 +323,12 @@ class Scanner {
     std::int64_t line = line_;
     for (; ClassOf(*p) == CharClass::Blank; ++p) line += *p == '\n';
     line_ = line;
-    MoveTo(p);
-  }
-
-  // A punctuation character is no line feed.
-  void Punctuation(Token token) {
-    token_ = token;
-    MoveTo(p_ + 1);
+    p_ = p;
   }
 
   // Reading past the 256th character finds the 257th, which is too many.
   void ScanIdentifier() {
-    const char* after = p_ + 1;
-    while (IsIdChar(*after)) ++after;
+    const char* after = IdCharsFrom(p_ + 1);
     tokenText_ = Between(p_, after);
     if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
     MoveTo(after);
@@ -433,7 +505,7 @@ class Scanner {
   }
 
   const char* p_;                     // the current character
-  const char* end_;                   // the NUL after the bytes
+  const char* end_;                   // the first NUL after the bytes
   std::optional<std::string> fault_;  // the message of a read that failed at end_
   Token token_ = Token::EndOfFile;
   std::int64_t tokenLine_ = 0;
@@ -485,16 +557,18 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {
   file = EventFile{};
-  // Room for the whole file and the NUL after it, so that the bytes are read
+  // Room for the whole file and the NULs after it, so that the bytes are read
   // with one copy and never moved; a wrong size only costs that.
   std::vector<char> bytes;
-  if (std::optional<std::size_t> size = reader.SizeHint(); size && *size < bytes.max_size()) {
-    bytes.reserve(*size + 1);
+  if (std::optional<std::size_t> size = reader.SizeHint();
+      size && *size < bytes.max_size() - kPadding) {
+    bytes.reserve(*size + kPadding);
   }
   std::optional<std::string> fault =
       ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
-  bytes.push_back('\0');
-  std::string_view text(bytes.data(), bytes.size() - 1);
+  std::size_t size = bytes.size();
+  bytes.resize(size + kPadding, '\0');
+  std::string_view text(bytes.data(), size);
   ReserveFor(text, file);
   try {
     Scanner(text, std::move(fault), file).ParseFile();

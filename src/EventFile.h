@@ -91,7 +91,7 @@ struct EventFile {
                                           ErrorContext* context = nullptr);
 
  private:
-  std::vector<char> bytes_;  // the file as read, and a NUL; a move keeps its address
+  std::vector<char> bytes_;  // the file as read, and NULs; a move keeps its address
 };
 
 }  // namespace tessel

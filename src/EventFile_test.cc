@@ -224,6 +224,29 @@ TEST(EventFileParse, LexicalErrors) {
 }
 
 // Each input is also tried with CR LF line ends, which must number lines alike.
+// The lexer measures identifiers some characters at a time: every byte ends one,
+// or goes on with it, as the characters of identifiers say, wherever it stands
+// in such a step; and an identifier at the end of input ends there.
+TEST(EventFileParse, IdentifiersEndAtTheFirstOtherCharacter) {
+  auto isIdChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_';
+  };
+  for (std::size_t length : {1, 2, 15, 16, 17, 18, 32, 33, 34, 255}) {
+    const std::string name = "N" + std::string(length - 1, 'x');
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      SCOPED_TRACE("length " + std::to_string(length) + ", byte " + std::to_string(byte));
+      Outcome outcome = ParseText("OUTPUT " + name + c + " ;");
+      bool tookIt = !outcome.error && outcome.file.events.size() == 1 &&
+                    outcome.file.events[0].name == name + c;
+      EXPECT_EQ(tookIt, isIdChar(c));
+    }
+    SCOPED_TRACE("length " + std::to_string(length) + " at the end");
+    EXPECT_EQ(ErrorOf("OUTPUT " + name), "line 1: syntax error, expected ';', but found <EOF>");
+  }
+}
+
 TEST(EventFileParse, LineNumbers) {
   const std::vector<Case> cases = {
       {"OUTPUT Foo\n", "line 2: syntax error, expected ';', but found <EOF>"},
