@@ -700,10 +700,11 @@ bool IsPlainName(std::string_view name) {
   return AllIdentifierChars(word, small) && small != 0;
 }
 
-// Three four-byte windows of a name, at its start, middle and end, with its
-// size: the whole of a name of up to 12 bytes, which most are, so that such
-// names are compared and hashed without a loop or a call. The windows
-// overlap in a shorter name; fewer than four bytes are taken one by one.
+// The first and last eight bytes of a name, with its size: the whole of a
+// name of up to 16 bytes, which most are, so that such names are compared
+// and hashed without a loop or a call. The two overlap in a shorter name;
+// one of fewer than eight bytes is taken as its first and last four, one of
+// fewer than four byte by byte.
 struct ShortKey {
   std::uint64_t front = 0, back = 0;
   std::size_t size = 0;
@@ -711,9 +712,11 @@ struct ShortKey {
   ShortKey() = default;
   explicit ShortKey(std::string_view name) : size(name.size()) {
     const char* p = name.data();
-    if (size >= 4) {
-      front = Load4(p) | std::uint64_t{Load4(p + (size - 4) / 2)} << 32;
-      back = Load4(p + size - 4);
+    if (size >= 8) {
+      front = Load8(p);
+      back = Load8(p + size - 8);
+    } else if (size >= 4) {
+      front = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
     } else if (size > 0) {
       auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
       front = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
@@ -721,12 +724,25 @@ struct ShortKey {
   }
   bool operator==(const ShortKey&) const = default;
   // Whether equal keys mean equal names.
-  bool Whole() const { return size <= 12; }
+  bool Whole() const { return size <= 16; }
   // The top bits of a table's worth: those of a product depend on every bit
   // of the factors.
+  std::size_t Hash(int bits) const { return static_cast<std::size_t>(Mixed() >> (64 - bits)); }
+  std::uint64_t Mixed() const { return (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u; }
+};
+
+// The type and print procedure of a declaration group, which repeat as a
+// pair: the print procedure mostly follows from the type.
+struct GroupKey {
+  ShortKey type, printProc;
+
+  GroupKey() = default;
+  explicit GroupKey(const EventFile::ArgGroup& group)
+      : type(group.type), printProc(group.printProc) {}
+  bool operator==(const GroupKey&) const = default;
+  bool Whole() const { return type.Whole() && printProc.Whole(); }
   std::size_t Hash(int bits) const {
-    std::uint64_t mixed = (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed >> (64 - bits));
+    return static_cast<std::size_t>((type.Mixed() * 3 ^ printProc.Mixed()) >> (64 - bits));
   }
 };
 
@@ -830,37 +846,46 @@ class EventIndex {
   std::vector<bool> hasEarlier_;
 };
 
-// Names with nothing to be said about them, by their keys: open addressing,
-// at most half full.
-class QuietSet {
+// Verdicts by spelling, for names that repeat, such as those of arguments
+// and the types and print procedures of declaration groups: open
+// addressing, at most half full. Only names that their keys hold whole are
+// kept, so that equal keys are the same spelling.
+template <typename Key, typename Verdict>
+class VerdictCache {
  public:
-  bool Holds(const ShortKey& key, std::string_view name) const {
-    return !slots_.empty() && slots_[At(key, name)].key.size != 0;
-  }
-
-  void Add(const ShortKey& key, std::string_view name) {
-    if (2 * (size_ + 1) > slots_.size()) Grow();
-    Slot& slot = slots_[At(key, name)];
-    if (slot.key.size != 0) return;
-    slot = {key, name.data()};
-    ++size_;
+  // The verdict on the spelling of key, made by judge unless a slot has it.
+  template <typename Judge>
+  Verdict Of(const Key& key, Judge judge) {
+    if (!key.Whole()) return judge();
+    if (!slots_.empty()) {
+      for (std::size_t at = key.Hash(bits_);; at = (at + 1) & mask_) {
+        const Slot& slot = slots_[at];
+        if (!slot.used) break;
+        if (slot.key == key) return slot.verdict;
+      }
+    }
+    Verdict verdict = judge();
+    Add({key, verdict, true});
+    return verdict;
   }
 
  private:
   struct Slot {
-    ShortKey key;  // of size 0 in an empty slot: names are never empty
-    const char* data = nullptr;
+    Key key{};
+    Verdict verdict{};
+    bool used = false;
   };
 
-  // The slot that holds the name, or the empty one where it would go.
-  std::size_t At(const ShortKey& key, std::string_view name) const {
-    std::size_t at = key.Hash(bits_);
-    for (;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.key.size == 0) return at;
-      if (slot.key == key && (key.Whole() || std::string_view(slot.data, key.size) == name))
-        return at;
-    }
+  void Add(const Slot& slot) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    Place(slot);
+    ++size_;
+  }
+
+  void Place(const Slot& slot) {
+    std::size_t at = slot.key.Hash(bits_);
+    while (slots_[at].used) at = (at + 1) & mask_;
+    slots_[at] = slot;
   }
 
   void Grow() {
@@ -868,7 +893,7 @@ class QuietSet {
     mask_ = (std::size_t{1} << bits_) - 1;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
     for (const Slot& slot : old) {
-      if (slot.key.size != 0) slots_[At(slot.key, {slot.data, slot.key.size})] = slot;
+      if (slot.used) Place(slot);
     }
   }
 
@@ -1293,7 +1318,17 @@ class Checker {
 
   static std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+  // Most files have nothing to be said about their arguments' names, types
+  // and print procedures, which come from small vocabularies: one pass over
+  // the arguments and one over the groups, judging each spelling once, tell
+  // the styles whose events need a closer look at them.
+  void Vocabulary() {
+    for (const EventFile::EventArg& arg : file_.args) argLooks_ |= ArgumentVerdict(arg.name);
+    for (const EventFile::ArgGroup& group : file_.groups) groupLooks_ |= GroupVerdict(group);
+  }
+
   void Events() {
+    Vocabulary();
     std::string scratch;
     for (std::size_t i = 0; i < file_.events.size(); ++i) {
       const EventFile::Event& event = file_.events[i];
@@ -1395,18 +1430,45 @@ class Checker {
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
     bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
+    unsigned nameLooks = argLooks_ & (1u << style | 1u << (kStyles + style));
+    bool typeLooks = (groupLooks_ & 1u << style) != 0;
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
+    bool twice = scope.argsDeclaredIn && args.size() > 1;
+    if (!nameLooks && !typeLooks && !pairs && !twice) return;
     std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
-      if (!IsQuiet(arg.name, use)) ArgumentName(event, arg, use);
-      if (scope.argsDeclaredIn && MaybeEarlier(earlier, arg.name))
+      unsigned verdict = nameLooks ? ArgumentVerdict(arg.name) & nameLooks : 0;
+      if (verdict & 1u << style) [[unlikely]]
+        ArgumentName(event, arg, use);
+      if (twice && MaybeEarlier(earlier, arg.name)) [[unlikely]]
         TwiceDeclared(event, args, a, scope);
-      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) ForbiddenArgument(event, arg, scope);
-      if (pairs) ArgumentPairs(event, args, a, scope);
+      if (verdict & 1u << (kStyles + style)) [[unlikely]]
+        ForbiddenArgument(event, arg, scope);
+      if (pairs) [[unlikely]]
+        ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
-      if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
+      if (typeLooks && (a == 0 || arg.group != args[a - 1].group)) [[unlikely]]
+        TypeAndPrintProc(event, arg, style);
     }
+  }
+
+  // What is to be said about an argument's name in an event of each style:
+  // bit s, a fault of the name itself; bit kStyles + s, a clash with a name
+  // that the scopes forbid. It depends on the name alone.
+  unsigned ArgumentVerdict(std::string_view name) {
+    return argVerdicts_.Of(ShortKey(name), [&] { return JudgeArgument(name); });
+  }
+
+  std::uint8_t JudgeArgument(std::string_view name) const {
+    unsigned verdict = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (!NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
+      const StyleScope& scope = styleScopes_[s];
+      if (MayBeForbidden(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
+        verdict |= 1u << (kStyles + s);
+    }
+    return static_cast<std::uint8_t>(verdict);
   }
 
   // Whether an earlier argument may have the name: bits for the sizes and
@@ -1500,51 +1562,66 @@ class Checker {
                                          "calls it",
                                          "name the procedure as Name or Interface.Name"};
 
+  // What is to be said about a group's type and print procedure in an event
+  // of each style, a bit each, before anything is said: nothing when each is
+  // a designator whose interface, if it names one, every unit that writes it
+  // imports. Then nothing is said whatever was said before.
+  unsigned GroupVerdict(const EventFile::ArgGroup& group) {
+    return groupVerdicts_.Of(GroupKey(group), [&] { return JudgeGroup(group); });
+  }
+
+  std::uint8_t JudgeGroup(const EventFile::ArgGroup& group) const {
+    unsigned verdict = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      // ROOT is a keyword that names a type.
+      bool quiet = (group.type == "ROOT" || Quiet(group.type, learned_.typeSites[s], kType)) &&
+                   Quiet(group.printProc, learned_.procSites[s], kPrintProc);
+      if (!quiet) verdict |= 1u << s;
+    }
+    return static_cast<std::uint8_t>(verdict);
+  }
+
+  bool Quiet(std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
+             const Written& kind) const {
+    if (name.empty() || sites.empty()) return true;
+    if (!IsDesignator(name, kind.maxParts)) return false;
+    if (name.find('.') == std::string_view::npos) return true;
+    return std::all_of(sites.begin(), sites.end(),
+                       [&](const auto& site) { return Imported(Qualifier(name), site.first); });
+  }
+
   void TypeAndPrintProc(const EventFile::Event& event, const EventFile::EventArg& arg, int style) {
     const EventFile::ArgGroup& group = file_.GroupOf(arg);
+    if (!(GroupVerdict(group) & 1u << style)) return;
     auto s = static_cast<std::size_t>(style);
-    // ROOT is a keyword that names a type.
-    if (group.type != "ROOT") CheckWritten(event, arg, group.type, learned_.typeSites[s], kType, 0);
-    CheckWritten(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
+    if (group.type != "ROOT") Says(event, arg, group.type, learned_.typeSites[s], kType, 0);
+    Says(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
   }
 
-  void CheckWritten(const EventFile::Event& event, const EventFile::EventArg& arg,
-                    std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
-                    const Written& kind, int kindIndex) {
-    if (name.empty() || sites.empty()) return;
-    // Types and print procedures repeat: one that has nothing to be said about
-    // it is kept, in a slot by its key, and passed at once.
-    QuietSet& quiet =
-        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)];
-    ShortKey key(name);
-    if (quiet.Holds(key, name) || Says(event, arg, name, sites, kind, kindIndex)) return;
-    quiet.Add(key, name);
-  }
-
-  // Warns about a type or print procedure that is not known to be quiet;
-  // false when nothing is to be said about it, whatever the event.
-  bool Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
+  // Warns about a type or print procedure.
+  void Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
             const std::vector<std::pair<std::size_t, int>>& sites, const Written& kind,
             int kindIndex) {
+    if (name.empty() || sites.empty()) return;
     auto subject = [&] {
       return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
-      return true;
+      return;
     }
-    return name.find('.') != std::string_view::npos &&
-           !Unimported(event, arg, sites, Qualifier(name), kindIndex,
-                       [&] { return subject() + std::string(name); });
+    if (name.find('.') != std::string_view::npos) {
+      Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                 [&] { return subject() + std::string(name); });
+    }
   }
 
   // A qualified name whose interface a unit that writes it neither imports
   // nor declares around the place. Once said for an interface, it is not
-  // said again: one IMPORT mends every argument. True when nothing more is to
-  // be said about the interface, whatever the event.
+  // said again: one IMPORT mends every argument.
   template <typename What>
-  bool Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
+  void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
     // A file names few interfaces: a list is quicker than hashing.
@@ -1559,10 +1636,10 @@ class Checker {
       imported.emplace_back(std::string(qualifier), everywhere);
       known = imported.end() - 1;
     }
-    if (known->second) return true;
+    if (known->second) return;
     if (told_.count(qualifier)) {
       known->second = true;  // nothing more to say about it
-      return true;
+      return;
     }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
@@ -1574,9 +1651,8 @@ class Checker {
                               ? ": add IMPORT " + name
                               : ", and its template takes no IMPORT of the event file: use a name "
                                 "that needs no import there"));
-      return true;
+      return;
     }
-    return false;  // declared around the place for this event
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
@@ -1659,8 +1735,11 @@ class Checker {
   // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
-  // Types and print procedures with nothing to say: by style and kind.
-  std::array<std::array<QuietSet, 2>, kStyles> quiet_;
+  // The verdicts on spellings, and the styles whose events need a closer
+  // look, as bits of verdicts: see Vocabulary.
+  VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
+  VerdictCache<GroupKey, std::uint8_t> groupVerdicts_;
+  unsigned argLooks_ = 0, groupLooks_ = 0;
   std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
