@@ -889,7 +889,7 @@ class VerdictCache {
   }
 
   void Grow() {
-    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    bits_ = slots_.empty() ? 4 : bits_ + 1;  // vocabularies are small
     mask_ = (std::size_t{1} << bits_) - 1;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
     for (const Slot& slot : old) {
@@ -1461,9 +1461,10 @@ class Checker {
   }
 
   std::uint8_t JudgeArgument(std::string_view name) const {
+    bool plain = IsPlainName(name);  // see IsQuiet
     unsigned verdict = 0;
     for (std::size_t s = 0; s < kStyles; ++s) {
-      if (!NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
+      if (!plain && !NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
       const StyleScope& scope = styleScopes_[s];
       if (MayBeForbidden(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
         verdict |= 1u << (kStyles + s);
@@ -1571,23 +1572,30 @@ class Checker {
   }
 
   std::uint8_t JudgeGroup(const EventFile::ArgGroup& group) const {
-    unsigned verdict = 0;
-    for (std::size_t s = 0; s < kStyles; ++s) {
-      // ROOT is a keyword that names a type.
-      bool quiet = (group.type == "ROOT" || Quiet(group.type, learned_.typeSites[s], kType)) &&
-                   Quiet(group.printProc, learned_.procSites[s], kPrintProc);
-      if (!quiet) verdict |= 1u << s;
-    }
-    return static_cast<std::uint8_t>(verdict);
+    constexpr unsigned kAll = (1u << kStyles) - 1;
+    // ROOT is a keyword that names a type.
+    unsigned quiet =
+        group.type == "ROOT" ? kAll : QuietStyles(group.type, learned_.typeSites, kType);
+    quiet &= QuietStyles(group.printProc, learned_.procSites, kPrintProc);
+    return static_cast<std::uint8_t>(~quiet & kAll);
   }
 
-  bool Quiet(std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
-             const Written& kind) const {
-    if (name.empty() || sites.empty()) return true;
-    if (!IsDesignator(name, kind.maxParts)) return false;
-    if (name.find('.') == std::string_view::npos) return true;
-    return std::all_of(sites.begin(), sites.end(),
-                       [&](const auto& site) { return Imported(Qualifier(name), site.first); });
+  // The styles, a bit each, in whose events nothing is to be said about the
+  // name as a type or print procedure, sites of each style writing it.
+  unsigned QuietStyles(std::string_view name,
+                       const std::array<std::vector<std::pair<std::size_t, int>>, kStyles>& sites,
+                       const Written& kind) const {
+    bool designator = name.empty() || IsDesignator(name, kind.maxParts);
+    bool qualified = name.find('.') != std::string_view::npos;
+    unsigned quiet = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      auto imported = [&](const auto& site) { return Imported(Qualifier(name), site.first); };
+      if (name.empty() || sites[s].empty() ||
+          (designator && (!qualified || std::all_of(sites[s].begin(), sites[s].end(), imported)))) {
+        quiet |= 1u << s;
+      }
+    }
+    return quiet;
   }
 
   void TypeAndPrintProc(const EventFile::Event& event, const EventFile::EventArg& arg, int style) {
