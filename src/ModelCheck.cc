@@ -801,19 +801,22 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 
 // The events' names, looked up without a copy of any. The check runs while
 // the whole model is in memory, so the index is kept small: its slots are at
-// most two thirds full, and only a repeated name has a list of events.
+// most two thirds full, and only a repeated name has a list of events. A
+// slot keeps bits of its name's hash, so that a probe that passes another
+// name mostly tells it from the slot alone, not from the event's name.
 class EventIndex {
  public:
   explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(events.size() + events.size() / 2 + 16, -1) {
+      : events_(events), slots_(events.size() + events.size() / 2 + 16) {
     hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
-      int& slot = Slot(events[i].name);
-      if (slot >= 0) {
-        hasEarlier_[static_cast<std::size_t>(slot)] = true;
-        next_.emplace_back(static_cast<int>(i), slot);
+      std::uint64_t hash = ShortKey(events[i].name).Mixed();
+      Entry& slot = slots_[Probe(events[i].name, hash)];
+      if (slot.event >= 0) {
+        hasEarlier_[static_cast<std::size_t>(slot.event)] = true;
+        next_.emplace_back(static_cast<int>(i), slot.event);
       }
-      slot = static_cast<int>(i);
+      slot = {static_cast<int>(i), Tag(hash)};
     }
     std::reverse(next_.begin(), next_.end());  // by event, for Next
   }
@@ -822,26 +825,38 @@ class EventIndex {
   bool HasEarlier(std::size_t event) const { return hasEarlier_[event]; }
 
   // The first event of that name, or -1; Next gives the later ones.
-  int First(std::string_view name) const { return slots_[Probe(name)]; }
+  int First(std::string_view name) const {
+    return slots_[Probe(name, ShortKey(name).Mixed())].event;
+  }
   int Next(int event) const {
     auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
     return at != next_.end() && at->first == event ? at->second : -1;
   }
 
  private:
-  // Where the hash falls in the slots, which are no power of two in number:
-  // the top bits of its product with that number.
-  std::size_t Probe(std::string_view name) const {
-    std::size_t at = ShortKey(name).Hash(32) * slots_.size() >> 32;
-    while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
+  struct Entry {
+    int event = -1;  // none in an empty slot
+    std::uint32_t tag = 0;
+  };
+
+  // Bits of the hash below those that choose the slot.
+  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 16); }
+
+  // The slot of the name, or the empty one where it would go. Where the hash
+  // falls in the slots, which are no power of two in number: the top bits of
+  // its product with that number.
+  std::size_t Probe(std::string_view name, std::uint64_t hash) const {
+    std::size_t at = (hash >> 32) * slots_.size() >> 32;
+    for (std::uint32_t tag = Tag(hash); slots_[at].event >= 0;) {
+      const Entry& slot = slots_[at];
+      if (slot.tag == tag && events_[static_cast<std::size_t>(slot.event)].name == name) break;
       at = at + 1 == slots_.size() ? 0 : at + 1;
     }
     return at;
   }
-  int& Slot(std::string_view name) { return slots_[Probe(name)]; }
 
   const std::vector<EventFile::Event>& events_;
-  std::vector<int> slots_;
+  std::vector<Entry> slots_;
   std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
   std::vector<bool> hasEarlier_;
 };
@@ -1433,7 +1448,7 @@ class Checker {
     unsigned nameLooks = argLooks_ & (1u << style | 1u << (kStyles + style));
     bool typeLooks = (groupLooks_ & 1u << style) != 0;
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
-    bool twice = scope.argsDeclaredIn && args.size() > 1;
+    bool twice = scope.argsDeclaredIn && MayRepeat(args);
     if (!nameLooks && !typeLooks && !pairs && !twice) return;
     std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
@@ -1470,6 +1485,15 @@ class Checker {
         verdict |= 1u << (kStyles + s);
     }
     return static_cast<std::uint8_t>(verdict);
+  }
+
+  // Whether an argument may have the name of an earlier one: mostly not, so
+  // that most events need no closer look at their arguments.
+  static bool MayRepeat(std::span<const EventFile::EventArg> args) {
+    std::uint64_t earlier = 0;
+    bool maybe = false;
+    for (const EventFile::EventArg& arg : args) maybe = MaybeEarlier(earlier, arg.name) || maybe;
+    return maybe;
   }
 
   // Whether an earlier argument may have the name: bits for the sizes and
