@@ -1335,11 +1335,12 @@ class Checker {
 
   // Most files have nothing to be said about their arguments' names, types
   // and print procedures, which come from small vocabularies: one pass over
-  // the arguments and one over the groups, judging each spelling once, tell
-  // the styles whose events need a closer look at them.
+  // the groups and one over the arguments, judging each spelling once, tell
+  // the styles whose events need a closer look at them. The arguments come
+  // last, as the events look at them next.
   void Vocabulary() {
-    for (const EventFile::EventArg& arg : file_.args) argLooks_ |= ArgumentVerdict(arg.name);
     for (const EventFile::ArgGroup& group : file_.groups) groupLooks_ |= GroupVerdict(group);
+    for (const EventFile::EventArg& arg : file_.args) argLooks_ |= ArgumentVerdict(arg.name);
   }
 
   void Events() {

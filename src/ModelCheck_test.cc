@@ -194,6 +194,29 @@ TEST(CheckModel, InterfacesThatAUnitUsesWithoutImporting) {
   EXPECT_THAT(Warnings("OUTPUT Mark (x: INTEGER [x.Format]);\n", DefaultList()), IsEmpty());
 }
 
+// Argument names, types and print procedures repeat, and each spelling is
+// judged once: a long one is told apart from another of its size, start and
+// end, a name's fault is said at each argument, and a missing import once.
+TEST(CheckModel, SpellingsThatRepeat) {
+  EXPECT_THAT(
+      Warnings(
+          "OUTPUT One (abcdefghXijklmnop: INTEGER; y: AaaaaaaaXBbbbbbbb [CccccccceDddddddd]);\n"
+          "OUTPUT Two (abcdefgh.ijklmnop: INTEGER; x: Aaaaaaaa.Bbbbbbbb [CccccccceDddddddd]);\n"
+          "UPDATE Three (abcdefgh.ijklmnop: INTEGER; x: AaaaaaaaXBbbbbbbb [Cccccccc.Dddddddd];\n"
+          "    z: Aaaaaaaa.Bbbbbbbb [CccccccceDddddddd]);\n",
+          DefaultList()),
+      ElementsAre("line 2: argument name \"abcdefgh.ijklmnop\" of Two is not a Modula-3 identifier "
+                  "(letters, digits and \"_\"), and SortViewClass.i3 makes names of it: rename the "
+                  "argument, for example to \"abcdefghIjklmnop\"",
+                  "line 2: argument \"x\" of Two has type Aaaaaaaa.Bbbbbbbb, but SortViewClass.i3 "
+                  "does not import Aaaaaaaa: add IMPORT Aaaaaaaa",
+                  "line 3: argument name \"abcdefgh.ijklmnop\" of Three is not a Modula-3 "
+                  "identifier (letters, digits and \"_\"), and SortViewClass.i3 makes names of it: "
+                  "rename the argument, for example to \"abcdefghIjklmnop\"",
+                  "line 3: argument \"x\" of Three is printed with Cccccccc.Dddddddd, but "
+                  "SortTranscriptView.m3 does not import Cccccccc: add IMPORT Cccccccc"));
+}
+
 // What the units of the run do not write cannot go wrong.
 TEST(CheckModel, OnlyWhatTheWorkListWrites) {
   std::string_view file =
