@@ -2,368 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <utility>
 
 #include "EventFile.h"
-#include "FileLayer.h"
-#include "Modula3Checker.h"
+#include "Lessons.h"
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
-#include "Template.h"
 #include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
 
-constexpr int kStyles = 3;
-
 int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
-
-// ---------------------------------------------------------------------------
-// Markers: names of the probe file that say where they came from, such as
-// "ZqE3qZ" for the probe's event 3. A generated name "stopAtZqE3qZ" is then
-// "stopAt" followed by event 3's name.
-
-enum class Hole : std::uint8_t { Alg, View, Import, Event, Arg, Type, Proc };
-constexpr std::string_view kHoleLetters = "LVIEATP";
-
-std::string Marker(Hole hole, int index) {
-  return "Zq" + std::string(1, kHoleLetters[static_cast<std::size_t>(hole)]) +
-         std::to_string(index) + "qZ";
-}
-
-struct Piece {
-  std::string_view literal;
-  std::optional<Hole> hole;
-  int index = 0;
-};
-
-bool HasMarker(std::string_view name) {
-  return name.find("Zq") != std::string_view::npos;
-}
-
-// The pieces of one name. Names hold few markers, so they fit in place and
-// decoding allocates nothing; a longer name spills to the heap.
-class Pieces {
- public:
-  void push_back(const Piece& piece) {
-    if (size_ < kInPlace) {
-      inPlace_[size_] = piece;
-    } else {
-      if (spilled_.empty()) {
-        spilled_.reserve(2 * kInPlace);
-        for (const Piece& p : inPlace_) spilled_.push_back(p);
-      }
-      spilled_.push_back(piece);
-    }
-    ++size_;
-  }
-  std::size_t size() const { return size_; }
-  const Piece* begin() const { return size_ <= kInPlace ? inPlace_.data() : spilled_.data(); }
-  const Piece* end() const { return begin() + size_; }
-  const Piece& operator[](std::size_t i) const { return begin()[i]; }
-
- private:
-  static constexpr std::size_t kInPlace = 6;
-  std::array<Piece, kInPlace> inPlace_;
-  std::vector<Piece> spilled_;
-  std::size_t size_ = 0;
-};
-
-// Calls take with each piece of name in turn.
-template <typename Take>
-void ScanPieces(std::string_view name, Take take) {
-  std::size_t start = 0;
-  for (std::size_t at = name.find("Zq"); at != std::string_view::npos; at = name.find("Zq", at)) {
-    std::size_t letter =
-        at + 2 < name.size() ? kHoleLetters.find(name[at + 2]) : std::string_view::npos;
-    std::size_t end = at + 3;
-    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    int index = 0;
-    if (letter == std::string_view::npos || end == at + 3 || name.substr(end, 2) != "qZ" ||
-        std::from_chars(name.data() + at + 3, name.data() + end, index).ec != std::errc()) {
-      at += 2;
-      continue;
-    }
-    if (at > start) take(Piece{name.substr(start, at - start), std::nullopt});
-    take(Piece{{}, static_cast<Hole>(letter), index});
-    start = at = end + 2;
-  }
-  if (start < name.size()) take(Piece{name.substr(start), std::nullopt});
-}
-
-Pieces Decode(std::string_view name) {
-  Pieces pieces;
-  ScanPieces(name, [&pieces](const Piece& piece) { pieces.push_back(piece); });
-  return pieces;
-}
-
-// ---------------------------------------------------------------------------
-// The probe: one event of each style. Event e has the style e and the
-// arguments 3e to 3e + 2 in two groups, the second READONLY, with the types
-// and print procedures 2e and 2e + 1. A scope made once per event belongs to
-// a procedure, method or type named after the event.
-
-constexpr int kProbeEvents = kStyles;
-constexpr int kProbeArgs = 3;
-
-int EventOfArg(int arg) {
-  return arg / kProbeArgs;
-}
-int EventOfTypeOrProc(int index) {
-  return index / 2;
-}
-
-std::string ProbeText() {
-  static constexpr std::string_view kKeywords[] = {"OUTPUT", "UPDATE", "FEEDBACK"};
-  std::string text = "IMPORT " + Marker(Hole::Import, 0) + ";\n";
-  for (int e = 0; e < kProbeEvents; ++e) {
-    int a = kProbeArgs * e;
-    text += std::string(kKeywords[e % kStyles]) + " " + Marker(Hole::Event, e) + " (" +
-            Marker(Hole::Arg, a) + ", " + Marker(Hole::Arg, a + 1) + ": " +
-            Marker(Hole::Type, 2 * e) + " [" + Marker(Hole::Proc, 2 * e) + "]; READONLY " +
-            Marker(Hole::Arg, a + 2) + ": " + Marker(Hole::Type, 2 * e + 1) + " [" +
-            Marker(Hole::Proc, 2 * e + 1) + "]);\n";
-  }
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// What the probe's units teach, before the algorithm and view names are
-// known: a lesson (ProbeScans.h). The build makes the lessons of the built-in
-// templates; a run makes those of a template directory.
-
-// The kinds of model names whose writing the units teach, and the ways: bit
-// kWays * kind + way of LessonUnit::uses.
-enum class Way : std::uint8_t { Written, AtStart, Bare, Declared };
-constexpr int kWays = 4;
-constexpr int kUseKinds = 3 + 2 * kStyles;  // algorithm, view, import, event and argument by style
-
-// The kind of a piece's name, or -1 for a type or print procedure.
-int UseKind(const Piece& piece) {
-  switch (*piece.hole) {
-    case Hole::Alg: return 0;
-    case Hole::View: return 1;
-    case Hole::Import: return 2;
-    case Hole::Event: return 3 + piece.index % kStyles;
-    case Hole::Arg: return 3 + kStyles + EventOfArg(piece.index) % kStyles;
-    case Hole::Type:
-    case Hole::Proc: return -1;
-  }
-  return -1;
-}
-
-std::uint64_t UseBit(int kind, Way way) {
-  return std::uint64_t{1} << (kWays * kind + static_cast<int>(way));
-}
-
-bool IsModula3Unit(std::string_view outputName) {
-  return outputName.ends_with(".i3") || outputName.ends_with(".m3");
-}
-
-// The scan of the unit that a template makes of the probe.
-std::optional<m3::UnitScopes> ScanProbe(std::string_view templateText, bool withView) {
-  EventFile probe;
-  if (EventFile::Parse(*MemoryReader(ProbeText()), probe)) return std::nullopt;
-  std::string viewMarker = Marker(Hole::View, 0);
-  std::optional<std::string_view> probeView;
-  if (withView) probeView = viewMarker;
-  MemoryWriter out;
-  if (Template::Generate(probe, Marker(Hole::Alg, 0), probeView, templateText, out) !=
-      Template::Result::Done) {
-    return std::nullopt;
-  }
-  return m3::ScopesOf(out.text());
-}
-
-class LessonMaker {
- public:
-  explicit LessonMaker(MadeLesson& lesson) : lesson_(lesson) {}
-
-  void Unit(const m3::UnitScopes& scan) {
-    lesson_.unit.name = Keep(scan.name);
-    lesson_.unit.isInterface = scan.isInterface;
-    NoteUse(scan.name, false);
-    for (const std::string& name : scan.imports) {
-      Pieces pieces = Decode(name);
-      NoteUse(pieces, true);
-      if (std::optional<LessonName> learned = NameOf(pieces)) lesson_.imports.push_back(*learned);
-    }
-    for (std::size_t k = 0; k < scan.scopes.size(); ++k) {
-      const m3::Scope& scope = scan.scopes[k];
-      int style = EventOf(scope.owner);
-      if (style == -1 && scope.parent >= 0)
-        style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
-      raw_.clear();
-      for (const m3::Declaration& d : scope.names) {
-        bool isImport = k == 0 && std::find(scan.imports.begin(), scan.imports.end(), d.name) !=
-                                      scan.imports.end();
-        Declare(d, isImport);
-      }
-      Settle(style, scope.parent);
-    }
-    for (const m3::Use& use : scan.uses) {
-      NoteUse(use.member, false);
-      if (!HasMarker(use.head)) continue;
-      Pieces head = Decode(use.head);
-      NoteUse(head, false);
-      Site(head, use.scope);
-    }
-    lesson_.unit.imports = lesson_.imports;
-    lesson_.unit.scopes = lesson_.scopes;
-    lesson_.unit.fixed = lesson_.fixed;
-    lesson_.unit.patterns = lesson_.patterns;
-    lesson_.unit.sites = lesson_.sites;
-  }
-
- private:
-  static std::uint32_t Size(const auto& list) { return static_cast<std::uint32_t>(list.size()); }
-
-  // The scope of the names in raw_ as the check holds it: the fixed names,
-  // and the patterns that a scope of its style takes, each once.
-  void Settle(int style, int parent) {
-    LessonScope& scope = lesson_.scopes.emplace_back();
-    scope.style = style;
-    scope.parent = parent;
-    scope.first = Size(lesson_.fixed);
-    std::vector<LessonPattern> events, args;
-    for (const LessonName& name : raw_) {
-      scope.asStored = scope.asStored && !name.fill;
-      if (!name.hole) {
-        lesson_.fixed.push_back({name.prefix,
-                                 name.imported ? LessonOrigin::Imported : LessonOrigin::Declared,
-                                 name.fill, name.procedure, false});
-        continue;
-      }
-      auto hole = static_cast<Hole>(name.hole);
-      if (hole == Hole::Import) {
-        scope.modelImports = true;
-        scope.modelImportsInherited = scope.modelImportsInherited || !name.imported;
-        continue;
-      }
-      if (style >= 0 && name.event != style) continue;
-      if (hole == Hole::Arg && style < 0) continue;  // a name per argument of every event: too rare
-      // An imported pattern is merged with the others in a run: the module
-      // that exports the unit takes only those that are not.
-      scope.asStored = scope.asStored && !name.imported;
-      LessonPattern pattern{name.prefix, name.suffix, name.hole, 0, name.fill, name.imported};
-      if (hole == Hole::Event)
-        pattern.styles = static_cast<std::uint8_t>(1u << (name.event % kStyles));
-      Merge(hole == Hole::Arg ? args : events, pattern);
-    }
-    scope.last = Size(lesson_.fixed);
-    scope.events = Size(lesson_.patterns);
-    lesson_.patterns.insert(lesson_.patterns.end(), events.begin(), events.end());
-    scope.args = Size(lesson_.patterns);
-    lesson_.patterns.insert(lesson_.patterns.end(), args.begin(), args.end());
-    scope.end = Size(lesson_.patterns);
-  }
-
-  static void Merge(std::vector<LessonPattern>& patterns, const LessonPattern& pattern) {
-    for (LessonPattern& known : patterns) {
-      if (known.SamePattern(pattern) && known.imported == pattern.imported) {
-        known.styles |= pattern.styles;
-        return;
-      }
-    }
-    patterns.push_back(pattern);
-  }
-
-  std::string_view Keep(std::string text) { return lesson_.texts.emplace_back(std::move(text)); }
-
-  // The probe event that a scope's owner is named after, or -1.
-  static int EventOf(std::string_view owner) {
-    if (!HasMarker(owner)) return -1;
-    for (const Piece& piece : Decode(owner)) {
-      if (piece.hole == Hole::Event) return piece.index;
-    }
-    return -1;
-  }
-
-  void Declare(const m3::Declaration& d, bool isImport) {
-    if (!HasMarker(d.name)) {
-      raw_.push_back({Keep(d.name), {}, 0, 0, false, d.procedure, isImport});
-      return;
-    }
-    Pieces pieces = Decode(d.name);
-    NoteUse(pieces, true);
-    if (std::optional<LessonName> name = NameOf(pieces)) {
-      name->procedure = d.procedure;
-      name->imported = isImport;
-      raw_.push_back(*name);
-    }
-  }
-
-  // The name with its markers of the algorithm and view names kept, or
-  // nothing when it holds two names of the model, or a type or print
-  // procedure: too rare to learn.
-  std::optional<LessonName> NameOf(const Pieces& pieces) {
-    LessonName name;
-    std::string prefix, suffix;
-    bool holed = false;
-    for (const Piece& piece : pieces) {
-      std::string& side = holed ? suffix : prefix;
-      if (!piece.hole) {
-        side += piece.literal;
-      } else if (piece.hole == Hole::Alg || piece.hole == Hole::View) {
-        side += Marker(*piece.hole, piece.index);
-        name.fill = true;
-      } else if (holed || piece.hole == Hole::Type || piece.hole == Hole::Proc) {
-        return std::nullopt;
-      } else {
-        holed = true;
-        name.hole = static_cast<std::uint8_t>(*piece.hole);
-        name.event = static_cast<std::uint8_t>(piece.hole == Hole::Event ? piece.index
-                                                                         : EventOfArg(piece.index));
-      }
-    }
-    name.prefix = Keep(std::move(prefix));
-    if (!suffix.empty()) name.suffix = Keep(std::move(suffix));
-    return name;
-  }
-
-  void NoteUse(std::string_view name, bool declared) {
-    if (HasMarker(name)) NoteUse(Decode(name), declared);
-  }
-
-  void NoteUse(const Pieces& pieces, bool declared) {
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-      if (!pieces[j].hole) continue;
-      int kind = UseKind(pieces[j]);
-      if (kind < 0) continue;
-      std::uint64_t& uses = lesson_.unit.uses;
-      uses |= UseBit(kind, Way::Written);
-      if (j == 0) uses |= UseBit(kind, Way::AtStart);
-      if (pieces.size() == 1) uses |= UseBit(kind, Way::Bare);
-      if (pieces.size() == 1 && declared) uses |= UseBit(kind, Way::Declared);
-    }
-  }
-
-  // A type or print procedure of the probe, written where it is used.
-  void Site(const Pieces& head, int scope) {
-    if (head.size() != 1 || !head[0].hole || scope < 0) return;
-    Hole hole = *head[0].hole;
-    if (hole != Hole::Type && hole != Hole::Proc) return;
-    LessonSite site{hole == Hole::Proc, static_cast<std::uint8_t>(EventOfTypeOrProc(head[0].index)),
-                    static_cast<std::uint32_t>(scope)};
-    auto same = [&site](const LessonSite& s) {
-      return s.printProc == site.printProc && s.style == site.style && s.scope == site.scope;
-    };
-    if (std::none_of(lesson_.sites.begin(), lesson_.sites.end(), same))
-      lesson_.sites.push_back(site);
-  }
-
-  MadeLesson& lesson_;
-  std::vector<LessonName> raw_;  // of the scope at hand
-};
 
 // ---------------------------------------------------------------------------
 // What the run's units teach, with the algorithm and view names filled in.
@@ -562,9 +218,7 @@ class Teacher {
   std::string_view Filled(std::string_view text) {
     std::string& texts = learned_.texts;
     std::size_t start = texts.size();
-    ScanPieces(text, [&](const Piece& piece) {
-      texts += !piece.hole ? piece.literal : piece.hole == Hole::Alg ? alg_ : view_;
-    });
+    AppendFilled(texts, text, alg_, view_);
     return std::string_view(texts).substr(start);
   }
 
@@ -700,10 +354,11 @@ bool IsPlainName(std::string_view name) {
   return AllIdentifierChars(word, small) && small != 0;
 }
 
-// Three four-byte windows of a name, at its start, middle and end, with its
-// size: the whole of a name of up to 12 bytes, which most are, so that such
-// names are compared and hashed without a loop or a call. The windows
-// overlap in a shorter name; fewer than four bytes are taken one by one.
+// The first and last eight bytes of a name, with its size: the whole of a
+// name of up to 16 bytes, which most are, so that such names are compared
+// and hashed without a loop or a call. The two overlap in a shorter name;
+// one of fewer than eight bytes is taken as its first and last four, one of
+// fewer than four byte by byte.
 struct ShortKey {
   std::uint64_t front = 0, back = 0;
   std::size_t size = 0;
@@ -711,9 +366,11 @@ struct ShortKey {
   ShortKey() = default;
   explicit ShortKey(std::string_view name) : size(name.size()) {
     const char* p = name.data();
-    if (size >= 4) {
-      front = Load4(p) | std::uint64_t{Load4(p + (size - 4) / 2)} << 32;
-      back = Load4(p + size - 4);
+    if (size >= 8) {
+      front = Load8(p);
+      back = Load8(p + size - 8);
+    } else if (size >= 4) {
+      front = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
     } else if (size > 0) {
       auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
       front = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
@@ -721,12 +378,25 @@ struct ShortKey {
   }
   bool operator==(const ShortKey&) const = default;
   // Whether equal keys mean equal names.
-  bool Whole() const { return size <= 12; }
+  bool Whole() const { return size <= 16; }
   // The top bits of a table's worth: those of a product depend on every bit
   // of the factors.
+  std::size_t Hash(int bits) const { return static_cast<std::size_t>(Mixed() >> (64 - bits)); }
+  std::uint64_t Mixed() const { return (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u; }
+};
+
+// The type and print procedure of a declaration group, which repeat as a
+// pair: the print procedure mostly follows from the type.
+struct GroupKey {
+  ShortKey type, printProc;
+
+  GroupKey() = default;
+  explicit GroupKey(const EventFile::ArgGroup& group)
+      : type(group.type), printProc(group.printProc) {}
+  bool operator==(const GroupKey&) const = default;
+  bool Whole() const { return type.Whole() && printProc.Whole(); }
   std::size_t Hash(int bits) const {
-    std::uint64_t mixed = (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u;
-    return static_cast<std::size_t>(mixed >> (64 - bits));
+    return static_cast<std::size_t>((type.Mixed() * 3 ^ printProc.Mixed()) >> (64 - bits));
   }
 };
 
@@ -785,19 +455,22 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 
 // The events' names, looked up without a copy of any. The check runs while
 // the whole model is in memory, so the index is kept small: its slots are at
-// most two thirds full, and only a repeated name has a list of events.
+// most two thirds full, and only a repeated name has a list of events. A
+// slot keeps bits of its name's hash, so that a probe that passes another
+// name mostly tells it from the slot alone, not from the event's name.
 class EventIndex {
  public:
   explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(events.size() + events.size() / 2 + 16, -1) {
+      : events_(events), slots_(events.size() + events.size() / 2 + 16) {
     hasEarlier_.assign(events.size(), false);
     for (std::size_t i = events.size(); i-- > 0;) {
-      int& slot = Slot(events[i].name);
-      if (slot >= 0) {
-        hasEarlier_[static_cast<std::size_t>(slot)] = true;
-        next_.emplace_back(static_cast<int>(i), slot);
+      std::uint64_t hash = ShortKey(events[i].name).Mixed();
+      Entry& slot = slots_[Probe(events[i].name, hash)];
+      if (slot.event >= 0) {
+        hasEarlier_[static_cast<std::size_t>(slot.event)] = true;
+        next_.emplace_back(static_cast<int>(i), slot.event);
       }
-      slot = static_cast<int>(i);
+      slot = {static_cast<int>(i), Tag(hash)};
     }
     std::reverse(next_.begin(), next_.end());  // by event, for Next
   }
@@ -806,69 +479,90 @@ class EventIndex {
   bool HasEarlier(std::size_t event) const { return hasEarlier_[event]; }
 
   // The first event of that name, or -1; Next gives the later ones.
-  int First(std::string_view name) const { return slots_[Probe(name)]; }
+  int First(std::string_view name) const {
+    return slots_[Probe(name, ShortKey(name).Mixed())].event;
+  }
   int Next(int event) const {
     auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
     return at != next_.end() && at->first == event ? at->second : -1;
   }
 
  private:
-  // Where the hash falls in the slots, which are no power of two in number:
-  // the top bits of its product with that number.
-  std::size_t Probe(std::string_view name) const {
-    std::size_t at = ShortKey(name).Hash(32) * slots_.size() >> 32;
-    while (slots_[at] >= 0 && events_[static_cast<std::size_t>(slots_[at])].name != name) {
+  struct Entry {
+    int event = -1;  // none in an empty slot
+    std::uint32_t tag = 0;
+  };
+
+  // Bits of the hash below those that choose the slot.
+  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 16); }
+
+  // The slot of the name, or the empty one where it would go. Where the hash
+  // falls in the slots, which are no power of two in number: the top bits of
+  // its product with that number.
+  std::size_t Probe(std::string_view name, std::uint64_t hash) const {
+    std::size_t at = (hash >> 32) * slots_.size() >> 32;
+    for (std::uint32_t tag = Tag(hash); slots_[at].event >= 0;) {
+      const Entry& slot = slots_[at];
+      if (slot.tag == tag && events_[static_cast<std::size_t>(slot.event)].name == name) break;
       at = at + 1 == slots_.size() ? 0 : at + 1;
     }
     return at;
   }
-  int& Slot(std::string_view name) { return slots_[Probe(name)]; }
 
   const std::vector<EventFile::Event>& events_;
-  std::vector<int> slots_;
+  std::vector<Entry> slots_;
   std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
   std::vector<bool> hasEarlier_;
 };
 
-// Names with nothing to be said about them, by their keys: open addressing,
-// at most half full.
-class QuietSet {
+// Verdicts by spelling, for names that repeat, such as those of arguments
+// and the types and print procedures of declaration groups: open
+// addressing, at most half full. Only names that their keys hold whole are
+// kept, so that equal keys are the same spelling.
+template <typename Key, typename Verdict>
+class VerdictCache {
  public:
-  bool Holds(const ShortKey& key, std::string_view name) const {
-    return !slots_.empty() && slots_[At(key, name)].key.size != 0;
-  }
-
-  void Add(const ShortKey& key, std::string_view name) {
-    if (2 * (size_ + 1) > slots_.size()) Grow();
-    Slot& slot = slots_[At(key, name)];
-    if (slot.key.size != 0) return;
-    slot = {key, name.data()};
-    ++size_;
+  // The verdict on the spelling of key, made by judge unless a slot has it.
+  template <typename Judge>
+  Verdict Of(const Key& key, Judge judge) {
+    if (!key.Whole()) return judge();
+    if (!slots_.empty()) {
+      for (std::size_t at = key.Hash(bits_);; at = (at + 1) & mask_) {
+        const Slot& slot = slots_[at];
+        if (!slot.used) break;
+        if (slot.key == key) return slot.verdict;
+      }
+    }
+    Verdict verdict = judge();
+    Add({key, verdict, true});
+    return verdict;
   }
 
  private:
   struct Slot {
-    ShortKey key;  // of size 0 in an empty slot: names are never empty
-    const char* data = nullptr;
+    Key key{};
+    Verdict verdict{};
+    bool used = false;
   };
 
-  // The slot that holds the name, or the empty one where it would go.
-  std::size_t At(const ShortKey& key, std::string_view name) const {
-    std::size_t at = key.Hash(bits_);
-    for (;; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.key.size == 0) return at;
-      if (slot.key == key && (key.Whole() || std::string_view(slot.data, key.size) == name))
-        return at;
-    }
+  void Add(const Slot& slot) {
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    Place(slot);
+    ++size_;
+  }
+
+  void Place(const Slot& slot) {
+    std::size_t at = slot.key.Hash(bits_);
+    while (slots_[at].used) at = (at + 1) & mask_;
+    slots_[at] = slot;
   }
 
   void Grow() {
-    bits_ = slots_.empty() ? 6 : bits_ + 1;
+    bits_ = slots_.empty() ? 4 : bits_ + 1;  // vocabularies are small
     mask_ = (std::size_t{1} << bits_) - 1;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
     for (const Slot& slot : old) {
-      if (slot.key.size != 0) slots_[At(slot.key, {slot.data, slot.key.size})] = slot;
+      if (slot.used) Place(slot);
     }
   }
 
@@ -1293,7 +987,18 @@ class Checker {
 
   static std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+  // Most files have nothing to be said about their arguments' names, types
+  // and print procedures, which come from small vocabularies: one pass over
+  // the groups and one over the arguments, judging each spelling once, tell
+  // the styles whose events need a closer look at them. The arguments come
+  // last, as the events look at them next.
+  void Vocabulary() {
+    for (const EventFile::ArgGroup& group : file_.groups) groupLooks_ |= GroupVerdict(group);
+    for (const EventFile::EventArg& arg : file_.args) argLooks_ |= ArgumentVerdict(arg.name);
+  }
+
   void Events() {
+    Vocabulary();
     std::string scratch;
     for (std::size_t i = 0; i < file_.events.size(); ++i) {
       const EventFile::Event& event = file_.events[i];
@@ -1395,18 +1100,55 @@ class Checker {
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
     bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
+    unsigned nameLooks = argLooks_ & (1u << style | 1u << (kStyles + style));
+    bool typeLooks = (groupLooks_ & 1u << style) != 0;
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
+    bool twice = scope.argsDeclaredIn && MayRepeat(args);
+    if (!nameLooks && !typeLooks && !pairs && !twice) return;
     std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
-      if (!IsQuiet(arg.name, use)) ArgumentName(event, arg, use);
-      if (scope.argsDeclaredIn && MaybeEarlier(earlier, arg.name))
+      unsigned verdict = nameLooks ? ArgumentVerdict(arg.name) & nameLooks : 0;
+      if (verdict & 1u << style) [[unlikely]]
+        ArgumentName(event, arg, use);
+      if (twice && MaybeEarlier(earlier, arg.name)) [[unlikely]]
         TwiceDeclared(event, args, a, scope);
-      if (MayBeForbidden(scope.forbiddenFirsts, arg.name)) ForbiddenArgument(event, arg, scope);
-      if (pairs) ArgumentPairs(event, args, a, scope);
+      if (verdict & 1u << (kStyles + style)) [[unlikely]]
+        ForbiddenArgument(event, arg, scope);
+      if (pairs) [[unlikely]]
+        ArgumentPairs(event, args, a, scope);
       // The arguments of a group share their type and print procedure.
-      if (a == 0 || arg.group != args[a - 1].group) TypeAndPrintProc(event, arg, style);
+      if (typeLooks && (a == 0 || arg.group != args[a - 1].group)) [[unlikely]]
+        TypeAndPrintProc(event, arg, style);
     }
+  }
+
+  // What is to be said about an argument's name in an event of each style:
+  // bit s, a fault of the name itself; bit kStyles + s, a clash with a name
+  // that the scopes forbid. It depends on the name alone.
+  unsigned ArgumentVerdict(std::string_view name) {
+    return argVerdicts_.Of(ShortKey(name), [&] { return JudgeArgument(name); });
+  }
+
+  std::uint8_t JudgeArgument(std::string_view name) const {
+    bool plain = IsPlainName(name);  // see IsQuiet
+    unsigned verdict = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (!plain && !NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
+      const StyleScope& scope = styleScopes_[s];
+      if (MayBeForbidden(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
+        verdict |= 1u << (kStyles + s);
+    }
+    return static_cast<std::uint8_t>(verdict);
+  }
+
+  // Whether an argument may have the name of an earlier one: mostly not, so
+  // that most events need no closer look at their arguments.
+  static bool MayRepeat(std::span<const EventFile::EventArg> args) {
+    std::uint64_t earlier = 0;
+    bool maybe = false;
+    for (const EventFile::EventArg& arg : args) maybe = MaybeEarlier(earlier, arg.name) || maybe;
+    return maybe;
   }
 
   // Whether an earlier argument may have the name: bits for the sizes and
@@ -1500,51 +1242,73 @@ class Checker {
                                          "calls it",
                                          "name the procedure as Name or Interface.Name"};
 
+  // What is to be said about a group's type and print procedure in an event
+  // of each style, a bit each, before anything is said: nothing when each is
+  // a designator whose interface, if it names one, every unit that writes it
+  // imports. Then nothing is said whatever was said before.
+  unsigned GroupVerdict(const EventFile::ArgGroup& group) {
+    return groupVerdicts_.Of(GroupKey(group), [&] { return JudgeGroup(group); });
+  }
+
+  std::uint8_t JudgeGroup(const EventFile::ArgGroup& group) const {
+    constexpr unsigned kAll = (1u << kStyles) - 1;
+    // ROOT is a keyword that names a type.
+    unsigned quiet =
+        group.type == "ROOT" ? kAll : QuietStyles(group.type, learned_.typeSites, kType);
+    quiet &= QuietStyles(group.printProc, learned_.procSites, kPrintProc);
+    return static_cast<std::uint8_t>(~quiet & kAll);
+  }
+
+  // The styles, a bit each, in whose events nothing is to be said about the
+  // name as a type or print procedure, sites of each style writing it.
+  unsigned QuietStyles(std::string_view name,
+                       const std::array<std::vector<std::pair<std::size_t, int>>, kStyles>& sites,
+                       const Written& kind) const {
+    bool designator = name.empty() || IsDesignator(name, kind.maxParts);
+    bool qualified = name.find('.') != std::string_view::npos;
+    unsigned quiet = 0;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      auto imported = [&](const auto& site) { return Imported(Qualifier(name), site.first); };
+      if (name.empty() || sites[s].empty() ||
+          (designator && (!qualified || std::all_of(sites[s].begin(), sites[s].end(), imported)))) {
+        quiet |= 1u << s;
+      }
+    }
+    return quiet;
+  }
+
   void TypeAndPrintProc(const EventFile::Event& event, const EventFile::EventArg& arg, int style) {
     const EventFile::ArgGroup& group = file_.GroupOf(arg);
+    if (!(GroupVerdict(group) & 1u << style)) return;
     auto s = static_cast<std::size_t>(style);
-    // ROOT is a keyword that names a type.
-    if (group.type != "ROOT") CheckWritten(event, arg, group.type, learned_.typeSites[s], kType, 0);
-    CheckWritten(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
+    if (group.type != "ROOT") Says(event, arg, group.type, learned_.typeSites[s], kType, 0);
+    Says(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
   }
 
-  void CheckWritten(const EventFile::Event& event, const EventFile::EventArg& arg,
-                    std::string_view name, const std::vector<std::pair<std::size_t, int>>& sites,
-                    const Written& kind, int kindIndex) {
-    if (name.empty() || sites.empty()) return;
-    // Types and print procedures repeat: one that has nothing to be said about
-    // it is kept, in a slot by its key, and passed at once.
-    QuietSet& quiet =
-        quiet_[static_cast<std::size_t>(StyleOf(event.style))][static_cast<std::size_t>(kindIndex)];
-    ShortKey key(name);
-    if (quiet.Holds(key, name) || Says(event, arg, name, sites, kind, kindIndex)) return;
-    quiet.Add(key, name);
-  }
-
-  // Warns about a type or print procedure that is not known to be quiet;
-  // false when nothing is to be said about it, whatever the event.
-  bool Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
+  // Warns about a type or print procedure.
+  void Says(const EventFile::Event& event, const EventFile::EventArg& arg, std::string_view name,
             const std::vector<std::pair<std::size_t, int>>& sites, const Written& kind,
             int kindIndex) {
+    if (name.empty() || sites.empty()) return;
     auto subject = [&] {
       return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
-      return true;
+      return;
     }
-    return name.find('.') != std::string_view::npos &&
-           !Unimported(event, arg, sites, Qualifier(name), kindIndex,
-                       [&] { return subject() + std::string(name); });
+    if (name.find('.') != std::string_view::npos) {
+      Unimported(event, arg, sites, Qualifier(name), kindIndex,
+                 [&] { return subject() + std::string(name); });
+    }
   }
 
   // A qualified name whose interface a unit that writes it neither imports
   // nor declares around the place. Once said for an interface, it is not
-  // said again: one IMPORT mends every argument. True when nothing more is to
-  // be said about the interface, whatever the event.
+  // said again: one IMPORT mends every argument.
   template <typename What>
-  bool Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
+  void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
     // A file names few interfaces: a list is quicker than hashing.
@@ -1559,10 +1323,10 @@ class Checker {
       imported.emplace_back(std::string(qualifier), everywhere);
       known = imported.end() - 1;
     }
-    if (known->second) return true;
+    if (known->second) return;
     if (told_.count(qualifier)) {
       known->second = true;  // nothing more to say about it
-      return true;
+      return;
     }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
@@ -1574,9 +1338,8 @@ class Checker {
                               ? ": add IMPORT " + name
                               : ", and its template takes no IMPORT of the event file: use a name "
                                 "that needs no import there"));
-      return true;
+      return;
     }
-    return false;  // declared around the place for this event
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
@@ -1659,99 +1422,17 @@ class Checker {
   // procedures.
   std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
   std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
-  // Types and print procedures with nothing to say: by style and kind.
-  std::array<std::array<QuietSet, 2>, kStyles> quiet_;
+  // The verdicts on spellings, and the styles whose events need a closer
+  // look, as bits of verdicts: see Vocabulary.
+  VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
+  VerdictCache<GroupKey, std::uint8_t> groupVerdicts_;
+  unsigned argLooks_ = 0, groupLooks_ = 0;
   std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
 };
 
 }  // namespace
-
-std::unique_ptr<MadeLesson> MakeLesson(std::string_view name, std::string_view templateText,
-                                       bool withView) {
-  if (!IsModula3Unit(name)) return nullptr;
-  std::optional<m3::UnitScopes> scan = ScanProbe(templateText, withView);
-  if (!scan) return nullptr;
-  auto lesson = std::make_unique<MadeLesson>();
-  lesson->unit.templateName = lesson->texts.emplace_back(name);
-  lesson->unit.withView = withView;
-  LessonMaker(*lesson).Unit(*scan);
-  return lesson;
-}
-
-namespace {
-
-// Names are Modula-3 identifiers, with markers: no character needs an escape.
-std::string Literal(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-std::string Flag(bool flag) {
-  return flag ? "true" : "false";
-}
-
-// Writes the array of a lesson's elements as type name[] and returns its name;
-// returns "{}" for no elements, since C++ has no empty arrays.
-template <typename Element, typename Write>
-std::string Array(std::string& source, std::string_view type, std::string name,
-                  std::span<const Element> elements, Write write) {
-  if (elements.empty()) return "{}";
-  source += "constexpr " + std::string(type) + " " + name + "[] = {\n";
-  for (const Element& element : elements) source += "    {" + write(element) + "},\n";
-  source += "};\n";
-  return name;
-}
-
-std::string OriginName(LessonOrigin origin) {
-  switch (origin) {
-    case LessonOrigin::Declared: return "Declared";
-    case LessonOrigin::Imported: return "Imported";
-    case LessonOrigin::ModelImport: return "ModelImport";
-  }
-  return "";
-}
-
-std::string NameSource(const LessonName& n) {
-  return Literal(n.prefix) + ", " + Literal(n.suffix) + ", " + std::to_string(n.hole) + ", " +
-         std::to_string(n.event) + ", " + Flag(n.fill) + ", " + Flag(n.procedure) + ", " +
-         Flag(n.imported);
-}
-
-}  // namespace
-
-std::string LessonSource(const LessonUnit& lesson, int id) {
-  std::string source;
-  std::string n = std::to_string(id);
-  std::string imports = Array(source, "LessonName", "kImports" + n, lesson.imports, NameSource);
-  std::string scopes =
-      Array(source, "LessonScope", "kScopes" + n, lesson.scopes, [](const LessonScope& s) {
-        return std::to_string(s.style) + ", " + std::to_string(s.parent) + ", " +
-               std::to_string(s.first) + ", " + std::to_string(s.last) + ", " +
-               std::to_string(s.events) + ", " + std::to_string(s.args) + ", " +
-               std::to_string(s.end) + ", " + Flag(s.modelImports) + ", " +
-               Flag(s.modelImportsInherited) + ", " + Flag(s.asStored);
-      });
-  std::string fixed =
-      Array(source, "LessonFixed", "kFixed" + n, lesson.fixed, [](const LessonFixed& f) {
-        return Literal(f.text) + ", LessonOrigin::" + OriginName(f.origin) + ", " +
-               Flag(f.fromRunNames) + ", " + Flag(f.procedure) + ", " + Flag(f.inherited);
-      });
-  std::string patterns =
-      Array(source, "LessonPattern", "kPatterns" + n, lesson.patterns, [](const LessonPattern& p) {
-        return Literal(p.prefix) + ", " + Literal(p.suffix) + ", " + std::to_string(p.hole) + ", " +
-               std::to_string(p.styles) + ", " + Flag(p.fill) + ", " + Flag(p.imported);
-      });
-  std::string sites =
-      Array(source, "LessonSite", "kSites" + n, lesson.sites, [](const LessonSite& s) {
-        return Flag(s.printProc) + ", " + std::to_string(s.style) + ", " + std::to_string(s.scope);
-      });
-  source += "constexpr LessonUnit kLesson" + n + " = {" + Literal(lesson.templateName) + ", " +
-            Flag(lesson.withView) + ", " + Literal(lesson.name) + ", " + Flag(lesson.isInterface) +
-            ", " + std::to_string(lesson.uses) + "u, " + imports + ", " + scopes + ", " + fixed +
-            ", " + patterns + ", " + sites + "};\n";
-  return source;
-}
 
 std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,

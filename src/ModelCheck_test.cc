@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "Generated.h"
-#include "ProbeScans.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -194,6 +192,29 @@ TEST(CheckModel, InterfacesThatAUnitUsesWithoutImporting) {
   EXPECT_THAT(Warnings("OUTPUT Mark (x: INTEGER [x.Format]);\n", DefaultList()), IsEmpty());
 }
 
+// Argument names, types and print procedures repeat, and each spelling is
+// judged once: a long one is told apart from another of its size, start and
+// end, a name's fault is said at each argument, and a missing import once.
+TEST(CheckModel, SpellingsThatRepeat) {
+  EXPECT_THAT(
+      Warnings(
+          "OUTPUT One (abcdefghXijklmnop: INTEGER; y: AaaaaaaaXBbbbbbbb [CccccccceDddddddd]);\n"
+          "OUTPUT Two (abcdefgh.ijklmnop: INTEGER; x: Aaaaaaaa.Bbbbbbbb [CccccccceDddddddd]);\n"
+          "UPDATE Three (abcdefgh.ijklmnop: INTEGER; x: AaaaaaaaXBbbbbbbb [Cccccccc.Dddddddd];\n"
+          "    z: Aaaaaaaa.Bbbbbbbb [CccccccceDddddddd]);\n",
+          DefaultList()),
+      ElementsAre("line 2: argument name \"abcdefgh.ijklmnop\" of Two is not a Modula-3 identifier "
+                  "(letters, digits and \"_\"), and SortViewClass.i3 makes names of it: rename the "
+                  "argument, for example to \"abcdefghIjklmnop\"",
+                  "line 2: argument \"x\" of Two has type Aaaaaaaa.Bbbbbbbb, but SortViewClass.i3 "
+                  "does not import Aaaaaaaa: add IMPORT Aaaaaaaa",
+                  "line 3: argument name \"abcdefgh.ijklmnop\" of Three is not a Modula-3 "
+                  "identifier (letters, digits and \"_\"), and SortViewClass.i3 makes names of it: "
+                  "rename the argument, for example to \"abcdefghIjklmnop\"",
+                  "line 3: argument \"x\" of Three is printed with Cccccccc.Dddddddd, but "
+                  "SortTranscriptView.m3 does not import Cccccccc: add IMPORT Cccccccc"));
+}
+
 // What the units of the run do not write cannot go wrong.
 TEST(CheckModel, OnlyWhatTheWorkListWrites) {
   std::string_view file =
@@ -279,27 +300,6 @@ TEST(CheckModel, AModuleTakesTheDeclarationsOfItsInterfaceButNotItsImports) {
       ElementsAre(Warning{2,
                           "event \"QLib2\" makes SortOwn.m3 declare \"QLib2\" twice in one "
                           "scope, where event Q on line 1 makes it too: rename one of them"}));
-}
-
-// What the build stored for the built-in templates is what the probe teaches
-// them now, so a run that uses it learns the same.
-TEST(CheckModel, TheStoredLessonsAreThoseOfTheBuiltinTemplates) {
-  std::size_t units = 0;
-  for (const StoredTemplate& stored : BuiltinTemplates()) {
-    for (bool withView : {false, true}) {
-      std::unique_ptr<MadeLesson> lesson = MakeLesson(stored.name, stored.content, withView);
-      if (!lesson) continue;
-      ++units;
-      auto same = [&](const LessonUnit& l) {
-        return l.templateName == stored.name && l.withView == withView;
-      };
-      auto found = std::find_if(BuiltinLessons().begin(), BuiltinLessons().end(), same);
-      ASSERT_NE(found, BuiltinLessons().end()) << stored.name;
-      EXPECT_EQ(LessonSource(*found, 0), LessonSource(lesson->unit, 0)) << stored.name;
-    }
-  }
-  EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name
-  EXPECT_EQ(BuiltinLessons().size(), units);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the event-file check learns from the unit that one template makes of
-// the probe file (see ModelCheck.h), before the algorithm and view names are
+// the probe file (see Lessons.h), before the algorithm and view names are
 // known. The build stores it for the built-in templates, so that a run only
 // fills in those names.
 #pragma once
@@ -10,6 +10,23 @@
 #include <string_view>
 
 namespace tessel {
+
+// Events come in three styles: output, update and feedback.
+constexpr int kStyles = 3;
+
+// The names of the model that a lesson's name may hold: the algorithm's, the
+// view's, an import's, an event's, an argument's, a type or a print procedure.
+enum class Hole : std::uint8_t { Alg, View, Import, Event, Arg, Type, Proc };
+
+// The kinds of model names whose writing a unit teaches, and the ways: bit
+// kWays * kind + way of LessonUnit::uses.
+enum class Way : std::uint8_t { Written, AtStart, Bare, Declared };
+constexpr int kWays = 4;
+constexpr int kUseKinds = 3 + 2 * kStyles;  // algorithm, view, import, event and argument by style
+
+constexpr std::uint64_t UseBit(int kind, Way way) {
+  return std::uint64_t{1} << (kWays * kind + static_cast<int>(way));
+}
 
 // A name that the unit imports, or that one of its scopes declares while the
 // lesson is made: fixed (prefix), or one name of the model between prefix and

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ModelCheck.h"
+#include "Lessons.h"
 #include "TemplateBundle.h"
 
 int main(int argc, char** argv) {
