@@ -40,7 +40,15 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/ref" "$work/tessel" "$work/cp" "$work/floor"
+mkdir "$work/ref" "$work/tessel" "$work/cp" "$work/floor" "$work/bin"
+
+# Copies of the two programs are timed, as an installed program is one: the
+# file that the linker wrote starts measurably slower on a small input (see
+# bench/README.md), and cp is an installed program too.
+cp "$tessel" "$work/bin/tessel"
+cp "$floor" "$work/bin/floor"
+tessel=$work/bin/tessel
+floor=$work/bin/floor
 
 # The reference outputs, whose bytes cp copies.
 (cd "$work/ref" && "$tessel" "${templates[@]}" "$eventFile")
