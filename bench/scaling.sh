@@ -29,6 +29,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/out"
+# A copy is timed, as compare.sh does: see bench/README.md.
+cp "$tessel" "$work/tessel"
+tessel=$work/tessel
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
