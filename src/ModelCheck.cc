@@ -463,16 +463,15 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 }
 
 // The events' names, looked up without a copy of any. The check runs while
-// the whole model is in memory, so the index is kept small: four slots of
-// eight bytes for each event, less than the event itself takes, so that
-// most look-ups need no second probe; and only a repeated name has a list of
-// events. A slot keeps bits of its name's hash, so that a probe that passes
-// another name mostly tells it from the slot alone, not from the event's
-// name.
+// the whole model is in memory, so the index is kept small: eight bytes a
+// slot, at most half full, which spares most look-ups a second probe, and
+// only a repeated name has a list of events. A
+// slot keeps bits of its name's hash, so that a probe that passes another
+// name mostly tells it from the slot alone, not from the event's name.
 class EventIndex {
  public:
   explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(4 * events.size() + 16) {
+      : events_(events), slots_(2 * events.size() + 16) {
     hasEarlier_.assign(events.size(), 0);
     for (std::size_t i = events.size(); i-- > 0;) {
       std::uint64_t hash = ShortKey(events[i].name).Mixed();
