@@ -382,7 +382,10 @@ struct ShortKey {
       front = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
     }
   }
-  bool operator==(const ShortKey&) const = default;
+  // Without a branch for each word, as most compares find the same name.
+  bool operator==(const ShortKey& other) const {
+    return ((front ^ other.front) | (back ^ other.back) | (size ^ other.size)) == 0;
+  }
   // Whether equal keys mean equal names.
   bool Whole() const { return size <= 16; }
   // The top bits of a table's worth: those of a product depend on every bit
@@ -460,20 +463,21 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 }
 
 // The events' names, looked up without a copy of any. The check runs while
-// the whole model is in memory, so the index is kept small: its slots are at
-// most two thirds full, and only a repeated name has a list of events. A
+// the whole model is in memory, so the index is kept small: eight bytes a
+// slot, at most half full, which spares most look-ups a second probe, and
+// only a repeated name has a list of events. A
 // slot keeps bits of its name's hash, so that a probe that passes another
 // name mostly tells it from the slot alone, not from the event's name.
 class EventIndex {
  public:
   explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(events.size() + events.size() / 2 + 16) {
-    hasEarlier_.assign(events.size(), false);
+      : events_(events), slots_(2 * events.size() + 16) {
+    hasEarlier_.assign(events.size(), 0);
     for (std::size_t i = events.size(); i-- > 0;) {
       std::uint64_t hash = ShortKey(events[i].name).Mixed();
       Entry& slot = slots_[Probe(events[i].name, hash)];
       if (slot.event >= 0) {
-        hasEarlier_[static_cast<std::size_t>(slot.event)] = true;
+        hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
         next_.emplace_back(static_cast<int>(i), slot.event);
       }
       slot = {static_cast<int>(i), Tag(hash)};
@@ -482,7 +486,7 @@ class EventIndex {
   }
 
   // Whether an earlier event has the same name: rare, and known without a look-up.
-  bool HasEarlier(std::size_t event) const { return hasEarlier_[event]; }
+  bool HasEarlier(std::size_t event) const { return hasEarlier_[event] != 0; }
 
   // The first event of that name, or -1; Next gives the later ones.
   int First(std::string_view name) const {
@@ -518,13 +522,15 @@ class EventIndex {
   const std::vector<EventFile::Event>& events_;
   std::vector<Entry> slots_;
   std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
-  std::vector<bool> hasEarlier_;
+  std::vector<std::uint8_t> hasEarlier_;   // bytes, quicker to read than bits
 };
 
 // Verdicts by spelling, for names that repeat, such as those of arguments
 // and the types and print procedures of declaration groups: open
-// addressing, at most half full. Only names that their keys hold whole are
-// kept, so that equal keys are the same spelling.
+// addressing, at most an eighth full, since a vocabulary is small and a
+// look-up that mostly finds its spelling in the first slot it tries runs
+// without a branch the processor fails to foresee. Only names that their
+// keys hold whole are kept, so that equal keys are the same spelling.
 template <typename Key, typename Verdict>
 class VerdictCache {
  public:
@@ -552,7 +558,7 @@ class VerdictCache {
   };
 
   void Add(const Slot& slot) {
-    if (2 * (size_ + 1) > slots_.size()) Grow();
+    if (8 * (size_ + 1) > slots_.size()) Grow();
     Place(slot);
     ++size_;
   }
@@ -564,7 +570,7 @@ class VerdictCache {
   }
 
   void Grow() {
-    bits_ = slots_.empty() ? 4 : bits_ + 1;  // vocabularies are small
+    bits_ = slots_.empty() ? 6 : bits_ + 1;
     mask_ = (std::size_t{1} << bits_) - 1;
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
     for (const Slot& slot : old) {
@@ -1005,6 +1011,7 @@ class Checker {
 
   void Events() {
     Vocabulary();
+    const std::array<ArgumentLooks, kStyles> looks = StyleLooks();
     std::string scratch;
     for (std::size_t i = 0; i < file_.events.size(); ++i) {
       const EventFile::Event& event = file_.events[i];
@@ -1018,8 +1025,27 @@ class Checker {
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
       }
-      Arguments(event);
+      Arguments(event, looks[static_cast<std::size_t>(style)]);
     }
+  }
+
+  // What the events of one style ask of their arguments, the same for each.
+  struct ArgumentLooks {
+    unsigned name;  // the bits of ArgumentVerdict that concern the style
+    bool types;     // a group's type or print procedure may need a word
+    bool pairs;     // patterns through which an argument may clash with another name
+    bool repeats;   // a unit declares the arguments, so a name twice clashes
+  };
+
+  std::array<ArgumentLooks, kStyles> StyleLooks() const {
+    std::array<ArgumentLooks, kStyles> looks{};
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      const StyleScope& scope = styleScopes_[s];
+      looks[s] = {argLooks_ & (1u << s | 1u << (kStyles + s)), (groupLooks_ & 1u << s) != 0,
+                  !scope.argEventPairs.empty() || !scope.argArgPairs.empty(),
+                  scope.argsDeclaredIn.has_value()};
+    }
+    return looks;
   }
 
   void EventName(const EventFile::Event& event) {
@@ -1101,16 +1127,15 @@ class Checker {
     }
   }
 
-  void Arguments(const EventFile::Event& event) {
+  void Arguments(const EventFile::Event& event, const ArgumentLooks& looks) {
+    unsigned nameLooks = looks.name;
+    bool typeLooks = looks.types, pairs = looks.pairs;
+    std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
+    bool twice = looks.repeats && MayRepeat(args);
+    if (!nameLooks && !typeLooks && !pairs && !twice) return;
     int style = StyleOf(event.style);
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
-    bool pairs = !scope.argEventPairs.empty() || !scope.argArgPairs.empty();
-    unsigned nameLooks = argLooks_ & (1u << style | 1u << (kStyles + style));
-    bool typeLooks = (groupLooks_ & 1u << style) != 0;
-    std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
-    bool twice = scope.argsDeclaredIn && MayRepeat(args);
-    if (!nameLooks && !typeLooks && !pairs && !twice) return;
     std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
