@@ -88,12 +88,9 @@ fs::path TemplateDir(int& argc, char** argv) {
 
 std::optional<tessel::Template::CutTemplate> BuiltInCopy(std::string_view name,
                                                          std::string_view text) {
-  for (const tessel::StoredTemplate& stored : tessel::BuiltinTemplates()) {
-    if (stored.name == name && stored.content == text) {
-      return tessel::Template::CutTemplate{stored.content, stored.steps};
-    }
-  }
-  return std::nullopt;
+  const tessel::StoredTemplate* stored = tessel::BuiltinCopyOf(name, text);
+  if (!stored) return std::nullopt;
+  return tessel::Template::CutTemplate{stored->content, stored->steps};
 }
 
 std::vector<NamedText> LoadTemplates(const fs::path& dir) {

@@ -226,21 +226,12 @@ class Teacher {
   std::string_view alg_, view_;
 };
 
-// Equal bytes. A built-in template's text is most often handed over as the
-// embedded bytes themselves, which then need no comparison.
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.data() == b.data() || a == b);
-}
-
 // The lesson that the build made of the built-in template that unit's is, or
 // one made now and kept in made. Comparing the texts costs a few microseconds,
 // far less than learning.
 const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
                            std::vector<std::unique_ptr<MadeLesson>>& made) {
-  auto same = [&unit](const StoredTemplate& t) {
-    return t.name == unit.templateName && SameText(t.content, unit.text);
-  };
-  if (std::ranges::any_of(BuiltinTemplates(), same)) {
+  if (BuiltinCopyOf(unit.templateName, unit.text)) {
     for (const LessonUnit& lesson : BuiltinLessons()) {
       if (lesson.templateName == unit.templateName && lesson.withView == withView) return &lesson;
     }

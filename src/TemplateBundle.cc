@@ -2,6 +2,16 @@
 
 namespace tessel {
 
+const StoredTemplate* BuiltinCopyOf(std::string_view name, std::string_view text) {
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    if (stored.name != name || stored.content.size() != text.size()) continue;
+    // The text is most often handed over as the embedded bytes themselves,
+    // which then need no comparison.
+    if (stored.content.data() == text.data() || stored.content == text) return &stored;
+  }
+  return nullptr;
+}
+
 TemplateBundle& TemplateBundle::Get() {
   static TemplateBundle bundle(BuiltinTemplates());
   return bundle;

@@ -35,6 +35,10 @@ struct StoredTemplate {
 // The embedded templates, generated at build time from src/templates/.
 std::span<const StoredTemplate> BuiltinTemplates();
 
+// The built-in template of that name whose text is text byte for byte, such
+// as a -templates copy of it; none for an edited or unknown one.
+const StoredTemplate* BuiltinCopyOf(std::string_view name, std::string_view text);
+
 // The stored templates by name. A text, and its steps, are handed out as
 // views of what the build embedded, which lasts for the whole run.
 class TemplateBundle final : public NamedTexts {

@@ -138,6 +138,22 @@ TEST(TemplateEmbedding, StoresTheStepsThatTheExpanderWouldCut) {
   }
 }
 
+// A copy elsewhere in memory is the built-in too; an edited text, or the text
+// under another template's name, is not.
+TEST(TemplateEmbedding, KnowsACopyOfABuiltinByNameAndBytes) {
+  const StoredTemplate& first = BuiltinTemplates().front();
+  const StoredTemplate& second = BuiltinTemplates()[1];
+  std::string copy(first.content);
+  EXPECT_EQ(BuiltinCopyOf(first.name, first.content), &first);
+  EXPECT_EQ(BuiltinCopyOf(first.name, copy), &first);
+  std::string edited = copy;
+  edited.back() = edited.back() == ' ' ? '\n' : ' ';
+  EXPECT_EQ(BuiltinCopyOf(first.name, edited), nullptr);
+  EXPECT_EQ(BuiltinCopyOf(first.name, copy + "\n"), nullptr);
+  EXPECT_EQ(BuiltinCopyOf(second.name, copy), nullptr);
+  EXPECT_EQ(BuiltinCopyOf("NoSuch.i3", copy), nullptr);
+}
+
 TEST(TemplateEmbedding, TheBundleHandsOutEmbeddedBytesUnchanged) {
   TemplateBundle bundle(FixtureTemplates());
   std::optional<std::string_view> text = bundle.LookUp("Awkward.m3");
