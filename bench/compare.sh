@@ -13,6 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 tessel=${TESSEL:-$root/build/bench/tessel}
 timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
 floor=${FLOOR:-$root/build/bench/bench/tessel_floor}
@@ -86,7 +88,6 @@ for ((i = 0; i < runs; i++)); do
   esac
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The median of the per-run ratios a[i] / b[i] of two lists of times.
 ratio() {

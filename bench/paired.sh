@@ -13,6 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
 
 usage() {
@@ -56,7 +58,6 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "$eventFile: $rounds rounds"
 for ((p = 0; p < count; p++)); do

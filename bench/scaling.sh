@@ -10,6 +10,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 tessel=${TESSEL:-$root/build/bench/tessel}
 timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
 genevents=${GENEVENTS:-$root/build/bench/bench/tessel_genevents}
@@ -33,7 +35,6 @@ mkdir "$work/out"
 cp "$tessel" "$work/tessel"
 tessel=$work/tessel
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 printf '%8s %10s %11s %9s %8s %10s %9s %10s\n' events "input B" "output B" "time ms" "ns/B" \
   "RSS KiB" RSS/input "limit KiB"
