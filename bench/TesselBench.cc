@@ -44,6 +44,11 @@ struct NamedText {
   std::string name;
   std::string text;
   std::optional<tessel::Template::CutTemplate> builtIn;  // when text is a built-in's
+
+  // What the expander takes: the built-in's stored steps, or the text to cut.
+  tessel::Template::CutTemplate ToExpand() const {
+    return builtIn.value_or(tessel::Template::CutTemplate{text, {}});
+  }
 };
 
 // One event file: its text, and its model for the expander.
@@ -143,10 +148,10 @@ std::optional<std::size_t> GenerateAll(const EventFile& file, const std::string&
   std::size_t bytes = 0;
   for (const NamedText* t : templates) {
     CountingWriter out;
-    tessel::Template::Result result =
-        t->builtIn ? tessel::Template::Generate(file, algName, std::nullopt, *t->builtIn, out)
-                   : tessel::Template::Generate(file, algName, std::nullopt, t->text, out);
-    if (result != tessel::Template::Result::Done) return std::nullopt;
+    if (tessel::Template::Generate(file, algName, std::nullopt, t->ToExpand(), out) !=
+        tessel::Template::Result::Done) {
+      return std::nullopt;
+    }
     bytes += out.bytes();
   }
   return bytes;

@@ -385,7 +385,9 @@ class Driver {
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
                 Writer& writer, const std::string& outputName, Template::LineOrigins* origins) {
     Template::Fault fault;
-    switch (Expand(file, algName, fetched, writer, &fault, origins)) {
+    // A built-in template that the build cut into steps is expanded from them.
+    switch (Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
+                               &fault, origins)) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed: Die("unable to write file " + outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
@@ -396,17 +398,6 @@ class Driver {
         StopOnTemplateFault(writer, "imported interface name too long! (" +
                                         Where(fetched, fault.line) + ": " + fault.reason + ")");
     }
-  }
-
-  // A built-in template that the build cut into steps is expanded from them.
-  Template::Result Expand(const EventFile& file, const std::string& algName,
-                          const FetchedTemplate& fetched, Writer& writer, Template::Fault* fault,
-                          Template::LineOrigins* origins) const {
-    if (fetched.steps.empty()) {
-      return Template::Generate(file, algName, viewName_, fetched.text, writer, fault, origins);
-    }
-    return Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
-                              fault, origins);
   }
 
   static std::string Where(const FetchedTemplate& fetched, std::size_t line) {

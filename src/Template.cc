@@ -797,7 +797,9 @@ Result Generate(const EventFile& file, std::string_view algName,
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
                 Fault* fault, LineOrigins* origins) {
-  if (origins) return Generate(file, algName, viewName, cut.text, out, fault, origins);
+  if (origins || cut.steps.empty()) {
+    return Generate(file, algName, viewName, cut.text, out, fault, origins);
+  }
   return Expand(file, algName, viewName, cut, out, fault, origins);
 }
 

@@ -85,7 +85,8 @@ Result Generate(const EventFile& file, std::string_view algName,
 
 // The same for a template cut ahead of time. Its steps serve the expansion
 // that keeps no origins; one that keeps them cuts the text anew, with every
-// run looked at.
+// run looked at, and so does one of a template with no steps, which was not
+// cut (a cut has at least the two that end it).
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
                 Fault* fault = nullptr, LineOrigins* origins = nullptr);
