@@ -15,7 +15,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"
-timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
 
 usage() {
   echo "usage: $0 [-n ROUNDS] EVENTFILE BASE PROGRAM [PROGRAM ...]" >&2

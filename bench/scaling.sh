@@ -12,8 +12,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"
-tessel=${TESSEL:-$root/build/bench/tessel}
-timeit=${TIMEIT:-$root/build/bench/bench/tessel_timeit}
 genevents=${GENEVENTS:-$root/build/bench/bench/tessel_genevents}
 
 runs=5
