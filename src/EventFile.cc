@@ -161,6 +161,7 @@ const char* IdCharsFrom(const char* p) {
 // The NULs after the bytes: the one that ends them, and the rest of a step of
 // IdCharsFrom from the last character.
 constexpr std::size_t kPadding = kIdStep;
+static_assert(kPadding >= EventFile::kReadAhead);
 
 struct DefaultPrintProc {
   std::string_view type;

@@ -77,6 +77,18 @@ struct EventFile {
   }
   const ArgGroup& GroupOf(const EventArg& arg) const { return groups[arg.group]; }
 
+  // The bytes from the start of any text that the reader took from the file
+  // that may be read, as its bytes are followed by NULs.
+  static constexpr std::size_t kReadAhead = 16;
+
+  // Whether the count bytes from at lie in the file's bytes and the NULs after
+  // them. A text of a record built another way may end anywhere.
+  bool CanRead(const char* at, std::size_t count) const {
+    auto address = reinterpret_cast<std::uintptr_t>(at);
+    auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    return address >= begin && address - begin + count <= bytes_.size();
+  }
+
   // What a failed parse knows beyond its message, for advice.
   struct ErrorContext {
     // The blank line that ended the ALGDATA section, when the error came

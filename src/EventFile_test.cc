@@ -345,6 +345,27 @@ TEST(EventFileParse, TextsAreViewsIntoTheRecordOrLiterals) {
   }
 }
 
+// The writer copies a name of the file in one move of kReadAhead bytes, which
+// must all lie in the record's bytes and the NULs after them.
+TEST(EventFileParse, TheFilesNamesCanBeReadAhead) {
+  Outcome outcome = ParseText("OUTPUT Swap(i: INTEGER; VALUE j: T [P]);\nUPDATE E;");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  const EventFile& file = outcome.file;
+  constexpr std::size_t kAhead = EventFile::kReadAhead;
+  for (std::string_view name :
+       {file.events[0].name, file.args[0].name, file.groups[0].type, file.args[1].name,
+        file.groups[1].type, file.groups[1].printProc, file.events[1].name}) {
+    EXPECT_TRUE(file.CanRead(name.data(), kAhead)) << name;
+  }
+  // The last name is followed by ";" and then NULs, not by memory the record does not own.
+  EXPECT_EQ(std::string_view(file.events[1].name.data(), kAhead),
+            std::string_view("E;\0\0\0\0\0\0\0\0\0\0\0\0\0\0", kAhead));
+  // A default print procedure is a literal of the program's.
+  EXPECT_FALSE(file.CanRead(file.groups[0].printProc.data(), 1));
+  EventFile built = JunkFilled();
+  EXPECT_FALSE(built.CanRead(built.events[0].name.data(), 1));
+}
+
 // The lines of the imports, the ALGDATA keyword, the events and the arguments.
 std::vector<std::int64_t> LinesOf(const EventFile& file) {
   std::vector<std::int64_t> lines;

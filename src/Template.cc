@@ -329,6 +329,17 @@ class Output::Pen {
     at_ += name.size();
   }
 
+  // PutName for a name of at most kReadAhead characters that many may be read
+  // from: one move of fixed size, where CopyShort would take several.
+  [[gnu::always_inline]] void PutReadAhead(std::string_view name) {
+    static constexpr std::size_t kReadAhead = EventFile::kReadAhead;
+    static_assert(kReadAhead <= kSlack);
+    assert(name.size() <= kReadAhead);
+    if (name.size() > Room()) return PutText(name);
+    std::memcpy(at_, name.data(), kReadAhead);
+    at_ += name.size();
+  }
+
   // The same as PutText for a text without line feeds: only its first
   // character could start a collection.
   [[gnu::always_inline]] void PutWord(std::string_view word) {
@@ -645,18 +656,27 @@ class Expander final : LineEnds {
   }
 
   [[gnu::always_inline]] const Step* PutEventName(Output::Pen& pen, const Step& d) {
-    pen.PutName(CurrentEvent().name);
+    PutFileName(pen, CurrentEvent().name);
     return &d + 1;
   }
 
   [[gnu::always_inline]] const Step* PutArgName(Output::Pen& pen, const Step& d) {
-    pen.PutName(CurrentArg().name);
+    PutFileName(pen, CurrentArg().name);
     return &d + 1;
   }
 
   [[gnu::always_inline]] const Step* PutArgType(Output::Pen& pen, const Step& d) {
-    pen.PutName(TypeOf(CurrentArg()));
+    PutFileName(pen, TypeOf(CurrentArg()));
     return &d + 1;
+  }
+
+  // A name of the event file's records: read ahead of when the reader took
+  // it from the file's bytes, as it nearly always did.
+  [[gnu::always_inline]] void PutFileName(Output::Pen& pen, std::string_view name) {
+    if (name.size() <= EventFile::kReadAhead && file_.CanRead(name.data(), EventFile::kReadAhead)) {
+      return pen.PutReadAhead(name);
+    }
+    pen.PutName(name);
   }
 
   // The algorithm name may hold anything, but seldom a line feed: without
@@ -684,13 +704,13 @@ class Expander final : LineEnds {
       const EventArg& first = args[i];
       const EventFile::ArgGroup& group = file_.GroupOf(first);
       pen.PutMode(group.mode);
-      pen.PutName(first.name);
+      PutFileName(pen, first.name);
       for (++i; i < args.size() && SameGroup(first, args[i]); ++i) {
         pen.PutName(", ");
-        pen.PutName(args[i].name);
+        PutFileName(pen, args[i].name);
       }
       pen.PutName(": ");
-      pen.PutName(group.type);
+      PutFileName(pen, group.type);
       if (i < args.size()) pen.PutName("; ");
     }
   }
@@ -721,7 +741,7 @@ class Expander final : LineEnds {
     pen.PutName(before);
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (i > 0) pen.PutName(separator);
-      pen.PutName((this->*text)(args[i]));
+      PutFileName(pen, (this->*text)(args[i]));
     }
   }
 
