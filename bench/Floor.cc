@@ -1,6 +1,6 @@
 // The floor for a process that writes given files: it creates each file in the
-// current directory and writes its byte count from memory, in 64 KiB writes,
-// with nothing to compute. compare.sh times it beside tessel and cp.
+// current directory and writes its byte count from memory, in writes as large
+// as tessel's, with nothing to compute. compare.sh times it beside tessel and cp.
 //
 // Usage: tessel_floor NAME SIZE [NAME SIZE ...]
 #include <fcntl.h>
@@ -12,9 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Template.h"
+
 namespace {
 
-constexpr std::size_t kWrite = 64 * 1024;
+constexpr std::size_t kWrite = tessel::Template::kMaxWrite;
 
 int Fail(const char* what, const char* name) {
   std::fprintf(stderr, "tessel_floor: %s %s: %s\n", what, name, std::strerror(errno));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process comparison: tessel on an event file against cp of the same
 # output files, and against the floor, a program that writes the same byte
-# counts into the same file names from memory in 64 KiB writes.
+# counts into the same file names from memory, in writes as large as tessel's.
 #
 # Usage: bench/compare.sh [-n RUNS] [-templates DIR] EVENTFILE
 #

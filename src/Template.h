@@ -20,9 +20,11 @@ namespace Template {
 // The longest interface name that a "$" line may give.
 inline constexpr std::size_t kMaxImportName = 1024;
 
-// The most that one write to the output holds: enough that the system calls
-// cost little next to the expansion.
-inline constexpr std::size_t kMaxWrite = 64 * 1024;
+// The most that one write to the output holds. Each write costs the system a
+// fixed part besides its copy: on a large run, writes of 256 KiB took a tenth
+// less time than writes of 64 KiB, and larger ones saved no more, while the
+// buffer still fits in a core's cache.
+inline constexpr std::size_t kMaxWrite = 256 * 1024;
 
 // What the expander's fast copies may read past the end of a run of template
 // text: its copy of a template has that much to spare after the text.

@@ -532,7 +532,7 @@ TEST(TemplateOutputPieces, FullPiecesUntilTheLast) {
   const std::string dots(Template::kMaxWrite + 5000, '.');
   std::string events;
   std::string expected = dots + "\n";
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; expected.size() < 4 * Template::kMaxWrite; ++i) {
     std::string name = "Ev" + std::to_string(i);
     events += "OUTPUT " + name + "(a, b: INTEGER);\n";
     expected += name + " a, b: INTEGER;\n";
