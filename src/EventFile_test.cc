@@ -156,6 +156,25 @@ TEST(EventFileParse, AcceptedInputs) {
   }
 }
 
+// A keyword is told from a name in every one of its characters: one letter
+// changed anywhere makes a name, and the keyword itself is no name.
+TEST(EventFileParse, KeywordsDifferFromNamesInEveryCharacter) {
+  for (std::string keyword :
+       {"IMPORT", "ALGDATA", "OUTPUT", "PROCEDURE", "UPDATE", "FEEDBACK", "VALUE", "READONLY"}) {
+    SCOPED_TRACE(keyword);
+    EXPECT_EQ(ErrorOf("OUTPUT " + keyword + ";"),
+              "line 1: syntax error, expected event name, but found " + keyword);
+    for (std::size_t i = 1; i < keyword.size(); ++i) {
+      std::string name = keyword;
+      name[i] = static_cast<char>(name[i] | 0x20);
+      EXPECT_EQ(DescribeParsed("OUTPUT " + name + ";"), "OutputEvent[1] " + name + "()");
+    }
+    for (std::string name : {keyword + "S", keyword.substr(0, keyword.size() - 1)}) {
+      EXPECT_EQ(DescribeParsed("OUTPUT " + name + ";"), "OutputEvent[1] " + name + "()");
+    }
+  }
+}
+
 TEST(EventFileParse, SyntaxErrors) {
   ExpectErrors({
       {"IMPORT A B;",
