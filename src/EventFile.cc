@@ -2,12 +2,12 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
 
 #include "FileLayer.h"
+#include "ShortKey.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,31 +73,15 @@ constexpr std::array<Token, 256> kKeywordByLetter = [] {
   return table;
 }();
 
-// Whether the n characters at a and b, 4 to 16 of them, are the same: two
-// loads from each, which may overlap, in place of a call to compare them.
-template <typename Word>
-bool SameEnds(const char* a, const char* b, std::size_t n) {
-  Word a0, a1, b0, b1;
-  std::memcpy(&a0, a, sizeof(Word));
-  std::memcpy(&b0, b, sizeof(Word));
-  std::memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
-  std::memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
-  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-
-bool SameKeywordSpelling(const char* a, const char* b, std::size_t n) {
-  return n >= 8 ? SameEnds<std::uint64_t>(a, b, n) : SameEnds<std::uint32_t>(a, b, n);
-}
-
 static_assert(
     [] {
       for (int k = static_cast<int>(Token::KwImport); k <= static_cast<int>(Token::KwReadonly);
            ++k) {
-        if (kTokenName[k].size() < 4 || kTokenName[k].size() > 16) return false;
+        if (kTokenName[k].size() > 16) return false;
       }
       return true;
     }(),
-    "every keyword has 4 to 16 characters, as SameKeywordSpelling compares");
+    "every keyword is whole in its ShortKey, which the lexer compares");
 
 // An identifier begins with a letter and goes on with letters and the others,
 // the classes from Letter on. A Punctuation character is a token by itself.
@@ -367,10 +351,9 @@ class Scanner {
     Token candidate = kKeywordByLetter[static_cast<unsigned char>(text[0])];
     if (candidate == Token::Identifier) return Token::Identifier;
     std::string_view keyword = TokenName(candidate);
-    return text.size() == keyword.size() &&
-                   SameKeywordSpelling(text.data(), keyword.data(), text.size())
-               ? candidate
-               : Token::Identifier;
+    // Most names differ from the keyword in their size already.
+    return text.size() == keyword.size() && ShortKey(text) == ShortKey(keyword) ? candidate
+                                                                                : Token::Identifier;
   }
 
   // Entered on the "*" of "(*". The "*" of an opener never closes: "(*)" is open.
