@@ -86,7 +86,6 @@ for ((i = 0; i < runs; i++)); do
   esac
 done
 
-
 # The median of the per-run ratios a[i] / b[i] of two lists of times.
 ratio() {
   local -n a=$1 b=$2

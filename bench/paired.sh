@@ -57,7 +57,6 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 
-
 echo "$eventFile: $rounds rounds"
 for ((p = 0; p < count; p++)); do
   all=() ratios=()

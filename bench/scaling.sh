@@ -33,7 +33,6 @@ mkdir "$work/out"
 cp "$tessel" "$work/tessel"
 tessel=$work/tessel
 
-
 printf '%8s %10s %11s %9s %8s %10s %9s %10s\n' events "input B" "output B" "time ms" "ns/B" \
   "RSS KiB" RSS/input "limit KiB"
 for events in "${counts[@]}"; do

@@ -242,7 +242,6 @@ TEST(EventFileParse, LexicalErrors) {
   });
 }
 
-// Each input is also tried with CR LF line ends, which must number lines alike.
 // The lexer measures identifiers some characters at a time: every byte ends one,
 // or goes on with it, as the characters of identifiers say, wherever it stands
 // in such a step; and an identifier at the end of input ends there.
@@ -266,6 +265,7 @@ TEST(EventFileParse, IdentifiersEndAtTheFirstOtherCharacter) {
   }
 }
 
+// Each input is also tried with CR LF line ends, which must number lines alike.
 TEST(EventFileParse, LineNumbers) {
   const std::vector<Case> cases = {
       {"OUTPUT Foo\n", "line 2: syntax error, expected ';', but found <EOF>"},
