@@ -15,6 +15,8 @@ enum class Option {
   ListOutputs,
   DumpTemplates,
   Verify,
+  Check,
+  WriteIfChanged,
   Help,
   Version
 };
@@ -37,6 +39,8 @@ constexpr OptionRow kOptions[] = {
     {"-Werror", Option::Werror, "", false},
     {"--dump-templates", Option::DumpTemplates, "directory", false},
     {"--verify", Option::Verify, "", false},
+    {"--check", Option::Check, "", false},
+    {"--write-if-changed", Option::WriteIfChanged, "", false},
     {"-h", Option::Help, "", false},
     {"--help", Option::Help, "", false},
     {"--version", Option::Version, "", false},
@@ -63,6 +67,8 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::Werror: line.warningsAreErrors = true; return;
     case Option::DumpTemplates: line.dumpDir = std::move(value); return;
     case Option::Verify: line.verify = true; return;
+    case Option::Check: line.checkOnly = true; return;
+    case Option::WriteIfChanged: line.writeIfChanged = true; return;
     case Option::Help: line.help = true; return;
     case Option::Version: line.version = true; return;
     case Option::OutputDir: line.outputDir = std::move(value); return;
@@ -116,6 +122,11 @@ std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, Co
       }
       value = args[++i];
     }
+    // An empty name would be found only once everything else was written.
+    if (value.empty() && (row->option == Option::Depfile || row->option == Option::DumpTemplates)) {
+      return NewError("empty " + std::string(row->value) + " name after \"" + std::string(name) +
+                      "\"");
+    }
     Apply(row->option, std::move(value), line);
   }
   return std::nullopt;
@@ -141,6 +152,8 @@ const std::string_view kUsage =
     "                   and list them; nothing is written if any of them exists\n"
     "  --verify         check each unit written for Modula-3 or layout syntax, and\n"
     "                   report each fault with the template line it came from\n"
+    "  --check          read, check and warn, and write nothing; with --verify, the\n"
+    "                   units are made in memory and checked\n"
     "  -h, --help       print this summary and exit\n"
     "  --version        print the version and exit\n"
     "  --               end the options: every later argument is an event file\n"
@@ -151,6 +164,9 @@ const std::string_view kUsage =
     "  --depfile FILE   after a successful run, write FILE: a make rule whose\n"
     "                   targets are the outputs and whose prerequisites are the\n"
     "                   event files and the templates read from -templates DIR\n"
+    "  --write-if-changed\n"
+    "                   leave an output alone, time stamp and all, when its new\n"
+    "                   text is the same as the file's\n"
     "  --list-outputs   print the output files' names, one a line, and write\n"
     "                   nothing (no depfile either); no event file is read\n"
     "\n"

@@ -25,6 +25,8 @@ struct CommandLine {
   bool listOutputs = false;
   std::optional<std::string> dumpDir;  // where to write the built-in templates
   bool verify = false;                 // check each unit once it is written
+  bool checkOnly = false;              // write nothing
+  bool writeIfChanged = false;         // leave outputs that would not change alone
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

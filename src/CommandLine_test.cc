@@ -56,9 +56,34 @@ TEST(CommandLine, DumpTemplatesTakesADirectoryInEitherSpellingAndVerifyNone) {
     EXPECT_EQ(line.units, UnitSet::Default);
     EXPECT_THAT(line.inputFiles, ElementsAreArray({"Sort"}));
   }
-  EXPECT_EQ(Parsed({"--dump-templates="}).dumpDir, "");
   EXPECT_EQ(Parsed({"Sort"}).dumpDir, std::nullopt);
   EXPECT_FALSE(Parsed({"Sort"}).verify);
+}
+
+// An empty name would be found only after everything else was written, or, for
+// the dump, be the current directory unasked.
+TEST(CommandLine, EmptyNamesForTheDepfileAndTheDumpAreRefused) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--depfile", "", "Sort"}, "empty file name after \"--depfile\""},
+      {{"Sort", "--depfile="}, "empty file name after \"--depfile\""},
+      {{"--dump-templates="}, "empty directory name after \"--dump-templates\""},
+      {{"--dump-templates", ""}, "empty directory name after \"--dump-templates\""},
+  };
+  for (const auto& [args, message] : cases) {
+    CommandLine line;
+    std::optional<UsageError> error = ParseCommandLine(args, line);
+    ASSERT_TRUE(error) << message;
+    EXPECT_EQ(error->message, message);
+    EXPECT_TRUE(error->toStderr);
+  }
+}
+
+TEST(CommandLine, CheckAndWriteIfChangedTakeNoValue) {
+  CommandLine line = Parsed({"--check", "--write-if-changed", "Sort"});
+  EXPECT_TRUE(line.checkOnly);
+  EXPECT_TRUE(line.writeIfChanged);
+  EXPECT_FALSE(Parsed({"Sort"}).checkOnly);
+  EXPECT_FALSE(Parsed({"Sort"}).writeIfChanged);
 }
 
 // Single-dash arguments that are no option stay event files, as they always

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "CommandLine.h"
@@ -14,6 +15,7 @@
 #include "LayoutChecker.h"
 #include "ModelCheck.h"
 #include "Modula3Checker.h"
+#include "StagedOutputs.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "TemplateCheck.h"
@@ -23,11 +25,34 @@ namespace tessel {
 namespace {
 
 // Why a run ended early: the text that follows "tessel: " on its line, whether
-// the line belongs on standard error, and advice for the line after it.
+// the line belongs on standard error, and advice for the line after it. The
+// note is the system's reason, where it helps.
 struct Fatal {
   std::string message;
   bool toStderr = false;
   std::string hint;
+  std::string note;
+};
+
+// Throws away what it is given: a run that writes nothing still expands
+// every template, for the faults that expanding finds.
+class Discarding final : public Writer {
+ public:
+  IoStatus Write(std::string_view) override { return IoStatus::Ok; }
+  IoStatus Close() override { return IoStatus::Ok; }
+};
+
+// Each name once, in the order first given, in time linear in their number.
+class UniqueNames {
+ public:
+  void Add(const std::string& name) {
+    if (seen_.insert(name).second) names_.push_back(name);
+  }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> seen_;
 };
 
 // A writer that keeps a copy of what passes through it, for --verify.
@@ -46,6 +71,17 @@ class Copying final : public Writer {
  private:
   std::unique_ptr<Writer> out_;
   std::string text_;
+};
+
+// A writer that passes everything to one that another owns.
+class Borrowed final : public Writer {
+ public:
+  explicit Borrowed(Writer& out) : out_(out) {}
+  IoStatus Write(std::string_view text) override { return out_.Write(text); }
+  IoStatus Close() override { return out_.Close(); }
+
+ private:
+  Writer& out_;
 };
 
 struct WorkItem {
@@ -91,9 +127,10 @@ class Driver {
   // The exit status, when no fatal error ended the run.
   int Run(std::span<const std::string> args) {
     CommandLine line;
-    if (std::optional<UsageError> error = ParseCommandLine(args, line)) {
-      throw Fatal{std::move(error->message), error->toStderr, ""};
-    }
+    std::optional<UsageError> error = ParseCommandLine(args, line);
+    // Where standard output carries data, it carries nothing else.
+    dataOnStdout_ = line.listOutputs || line.dumpDir;
+    if (error) throw Fatal{std::move(error->message), error->toStderr, "", ""};
     if (line.help) {
       fs_.Print(Stream::Out, kUsage);
       return 0;
@@ -110,6 +147,8 @@ class Driver {
     outputDir_ = line.outputDir.value_or("");
     warningsAreErrors_ = line.warningsAreErrors;
     verify_ = line.verify;
+    checkOnly_ = line.checkOnly;
+    writeIfChanged_ = line.writeIfChanged;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
     if (line.listOutputs) {
@@ -117,31 +156,50 @@ class Driver {
       return 0;
     }
     if (line.outputDir) CheckOutputDir(*line.outputDir);
+    if (line.depfile && !checkOnly_) CheckDepfile(*line.depfile, line.inputFiles);
     for (std::size_t i = 0; i < line.inputFiles.size(); ++i) {
       // After "--" an argument is a file by the author's own word.
       ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
     }
     if (unitsFailed_) return 1;  // a failed run writes no depfile
-    if (line.depfile) WriteDepfile(*line.depfile);
+    if (line.depfile && !checkOnly_) WriteDepfile(*line.depfile);
     return 0;
   }
 
+  bool dataOnStdout() const { return dataOnStdout_; }
+
  private:
-  [[noreturn]] static void Die(std::string message) { throw Fatal{std::move(message), false, ""}; }
+  [[noreturn]] static void Die(std::string message) {
+    throw Fatal{std::move(message), false, "", ""};
+  }
+  // With the system's reason for a failure on path as a note.
+  [[noreturn]] void DieWithReason(std::string message, const std::string& path) {
+    throw Fatal{std::move(message), false, "", ReasonFor(path)};
+  }
+
+  std::string ReasonFor(const std::string& path) {
+    std::string reason = fs_.LastFailure();
+    return reason.empty() ? "" : path + ": " + reason;
+  }
+
+  // An input that is simply missing needs no note: the message says as much.
+  [[noreturn]] void DieOnInput(std::string message, const std::string& path) {
+    throw Fatal{std::move(message), false, "", fs_.Exists(path) ? ReasonFor(path) : ""};
+  }
   // For the messages that came with the options for builds.
   [[noreturn]] static void DieOnStderr(std::string message) {
-    throw Fatal{std::move(message), true, ""};
+    throw Fatal{std::move(message), true, "", ""};
   }
 
   // Names come from the command line alone, so nothing is opened.
   void ListOutputs(const std::vector<std::string>& inputFiles) {
-    std::vector<std::string> outputs;
+    UniqueNames outputs;
     for (const std::string& given : inputFiles) {
       std::string algName(BaseName(CompletedPath(given)));
-      for (const WorkItem& item : workList_) AddOnce(outputs, OutputPath(algName, item));
+      for (const WorkItem& item : workList_) outputs.Add(OutputPath(algName, item));
     }
     std::string listing;
-    for (const std::string& output : outputs) listing += output + "\n";
+    for (const std::string& output : outputs.names()) listing += output + "\n";
     fs_.Print(Stream::Out, listing);
   }
 
@@ -150,18 +208,66 @@ class Driver {
     switch (fs_.KindOf(dir.empty() ? "." : dir)) {
       case PathKind::Directory: return;
       case PathKind::Missing: DieOnStderr("output directory does not exist: " + dir);
+      case PathKind::Regular:
       case PathKind::Other: DieOnStderr("output directory is not a directory: " + dir);
     }
+  }
+
+  // Before anything is written, the depfile's name is refused when renaming
+  // a file over it would replace what is no depfile: a directory, a device,
+  // a pipe, or a file that the run reads or writes.
+  void CheckDepfile(const std::string& path, const std::vector<std::string>& inputFiles) {
+    switch (fs_.KindOf(path)) {
+      case PathKind::Missing:
+      case PathKind::Regular: break;
+      case PathKind::Directory:
+      case PathKind::Other:
+        DieOnStderr("depfile " + path + " is not a regular file; name a file for the make rule");
+    }
+    std::vector<std::string> used;
+    for (const std::string& given : inputFiles) {
+      std::string input = CompletedPath(given);
+      std::string algName(BaseName(input));
+      used.push_back(input);
+      for (const WorkItem& item : workList_) used.push_back(OutputPath(algName, item));
+    }
+    if (templateDir_) {
+      for (const WorkItem& item : workList_)
+        used.push_back(JoinPath(*templateDir_, item.templateName));
+    }
+    for (const std::string& other : used) {
+      if (SameFile(path, other)) {
+        DieOnStderr("depfile " + path + " is also a file that the run reads or writes (" + other +
+                    "); name another file for the make rule");
+      }
+    }
+  }
+
+  // Two names of one file: the same file where one exists, else the same
+  // name in the same directory.
+  bool SameFile(const std::string& a, const std::string& b) {
+    std::optional<FileId> idA = fs_.IdOf(a);
+    if (idA) return idA == fs_.IdOf(b);
+    if (LastComponent(a) != LastComponent(b)) return false;
+    std::optional<FileId> dirA = fs_.IdOf(DirectoryOf(a));
+    return dirA && dirA == fs_.IdOf(DirectoryOf(b));
+  }
+
+  static std::string DirectoryOf(std::string_view path) {
+    std::string_view dir = path.substr(0, path.size() - LastComponent(path).size());
+    return dir.empty() ? "." : std::string(dir);
   }
 
   // Written once the run has succeeded, and renamed into place, so that a
   // build never reads a depfile of a failed or unfinished run.
   void WriteDepfile(const std::string& path) {
-    std::string temporary = path + ".tmp";
-    std::unique_ptr<Writer> writer = fs_.OpenWrite(temporary);
-    if (!writer) DieOnStderr("unable to write depfile " + path);
-    bool written = writer->Write(FormatDepfile(targets_, prerequisites_)) == IoStatus::Ok;
-    written = writer->Close() == IoStatus::Ok && written;
+    std::optional<Replacement> replacement = fs_.OpenReplacement(path, Links::Replace);
+    if (!replacement) DieOnStderr("unable to write depfile " + path);
+    const std::string& temporary = replacement->temporary;
+    Writer& writer = *replacement->writer;
+    bool written =
+        writer.Write(FormatDepfile(targets_.names(), prerequisites_.names())) == IoStatus::Ok;
+    written = writer.Close() == IoStatus::Ok && written;
     if (!written) {
       fs_.Remove(temporary);
       DieOnStderr("unable to write depfile " + path);
@@ -170,10 +276,6 @@ class Driver {
       fs_.Remove(temporary);
       DieOnStderr("unable to rename " + temporary + " to " + path);
     }
-  }
-
-  static void AddOnce(std::vector<std::string>& names, const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
 
   std::string OutputPath(const std::string& algName, const WorkItem& item) const {
@@ -214,18 +316,18 @@ class Driver {
         throw Fatal{path +
                         " already exists; --dump-templates overwrites no template, so it "
                         "wrote nothing: name a directory without them",
-                    true, ""};
+                    true, "", ""};
       }
     }
     if (!dir.empty() && !fs_.MakeDirectory(dir)) {
-      throw Fatal{"unable to create directory " + dir, true, ""};
+      throw Fatal{"unable to create directory " + dir, true, "", ""};
     }
     for (const auto& [path, text] : files) {
       std::unique_ptr<Writer> writer = OpenOutput(path);
       switch (writer->Write(text)) {
         case IoStatus::Ok:
         case IoStatus::End: break;
-        case IoStatus::Failed: Die("unable to write file " + path);
+        case IoStatus::Failed: DieWithReason("unable to write file " + path, path);
         case IoStatus::Interrupted: Die("interrupted while writing " + path);
       }
       CloseOutput(*writer, path);
@@ -249,7 +351,8 @@ class Driver {
     EventFile file;
     std::unique_ptr<Reader> reader = fs_.OpenRead(path);
     if (!reader) {
-      Fatal fatal{"unable to open input file: " + path, false, ""};
+      Fatal fatal{"unable to open input file: " + path, false, "",
+                  fs_.Exists(path) ? ReasonFor(path) : ""};
       // A mistyped option is taken for an event file; say so.
       if (mayBeOption && given.starts_with("-")) {
         fatal.hint = "\"" + given + "\" is not an option; tessel --help lists them";
@@ -258,7 +361,7 @@ class Driver {
     }
     EventFile::ErrorContext context;
     if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
-      Fatal fatal{"file " + path + ", " + *message, false, ""};
+      Fatal fatal{"file " + path + ", " + *message, false, "", ""};
       // Most likely the author meant the text after that line for the section.
       if (context.algDataEnd > 0) {
         fatal.hint = "the blank line " + std::to_string(context.algDataEnd) +
@@ -268,19 +371,23 @@ class Driver {
       throw fatal;
     }
     CloseInput(*reader, path);
-    AddOnce(prerequisites_, path);
+    prerequisites_.Add(path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
     bool warned = CheckTemplates(templates);
     warned = CheckFile(file, path, algName, templates) || warned;
     if (warned && warningsAreErrors_) {
-      throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
+      throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, "",
+                  ""};
     }
+    // The outputs take their names together once every one is complete; until
+    // then, and after any failure, the files of those names stay as they were.
+    StagedOutputs outputs(fs_, writeIfChanged_);
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       std::string outputName = OutputPath(algName, workList_[i]);
-      std::unique_ptr<Writer> writer = OpenOutput(outputName);
+      std::unique_ptr<Writer> writer = OpenOutput(outputs, outputName);
       if (templates[i].failure) throw *templates[i].failure;
-      AddOnce(targets_, outputName);
+      targets_.Add(outputName);
       if (!verify_) {
         Generate(file, algName, templates[i], *writer, outputName, nullptr);
         CloseOutput(*writer, outputName);
@@ -291,6 +398,10 @@ class Driver {
       Generate(file, algName, templates[i], copying, outputName, &origins);
       CloseOutput(copying, outputName);
       VerifyUnit(outputName, copying.text(), templates[i], origins);
+    }
+    if (std::optional<StagedOutputs::RenameFailure> failure = outputs.Commit()) {
+      DieWithReason("unable to rename " + failure->temporary + " to " + failure->target,
+                    failure->target);
     }
   }
 
@@ -349,7 +460,7 @@ class Driver {
     std::size_t line = std::stoul(fault->substr(5));
     std::string what = fault->substr(fault->find(": ") + 2);
     std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
-    fs_.Print(Stream::Err, "tessel: " + name + ", line " + std::to_string(line) + ": " + what +
+    fs_.Print(Stream::Err, "tessel: file " + name + ", line " + std::to_string(line) + ": " + what +
                                " (from " + Where(fetched, from) + ")\n");
   }
 
@@ -389,7 +500,8 @@ class Driver {
     switch (Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
                                &fault, origins)) {
       case Template::Result::Done: return;
-      case Template::Result::WriteFailed: Die("unable to write file " + outputName);
+      case Template::Result::WriteFailed:
+        DieWithReason("unable to write file " + outputName, outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
       case Template::Result::BadTemplate:
         StopOnTemplateFault(
@@ -404,11 +516,11 @@ class Driver {
     return fetched.where + ", line " + std::to_string(line);
   }
 
-  // The output keeps what was generated before the fault, so that a template's
-  // author can see where expansion stopped.
+  // Like every failure, the fault leaves the files of the event file as they
+  // were; the message says where expansion stopped.
   [[noreturn]] static void StopOnTemplateFault(Writer& writer, std::string message) {
     writer.Close();
-    throw Fatal{std::move(message), true, ""};
+    throw Fatal{std::move(message), true, "", ""};
   }
 
   // The template text; a directory template is read into storage.
@@ -427,13 +539,13 @@ class Driver {
       case IoStatus::Interrupted: Die("interrupted while reading " + path);
     }
     CloseInput(*reader, path);
-    AddOnce(prerequisites_, path);
+    prerequisites_.Add(path);
     return storage;
   }
 
   std::unique_ptr<Reader> OpenInput(const std::string& path) {
     std::unique_ptr<Reader> reader = fs_.OpenRead(path);
-    if (!reader) Die("unable to open input file: " + path);
+    if (!reader) DieOnInput("unable to open input file: " + path, path);
     return reader;
   }
 
@@ -447,13 +559,22 @@ class Driver {
 
   std::unique_ptr<Writer> OpenOutput(const std::string& path) {
     std::unique_ptr<Writer> writer = fs_.OpenWrite(path);
-    if (!writer) Die("unable to open output file: " + path);
+    if (!writer) DieWithReason("unable to open output file: " + path, path);
     return writer;
   }
 
-  static void CloseOutput(Writer& writer, const std::string& path) {
+  // An output of an event file: staged, or, when the run writes nothing,
+  // thrown away.
+  std::unique_ptr<Writer> OpenOutput(StagedOutputs& outputs, const std::string& path) {
+    if (checkOnly_) return std::make_unique<Discarding>();
+    Writer* writer = outputs.Open(path);
+    if (!writer) DieWithReason("unable to open output file: " + path, path);
+    return std::make_unique<Borrowed>(*writer);
+  }
+
+  void CloseOutput(Writer& writer, const std::string& path) {
     switch (writer.Close()) {
-      case IoStatus::Failed: Die("unable to close output file: " + path);
+      case IoStatus::Failed: DieWithReason("unable to close output file: " + path, path);
       case IoStatus::Interrupted: Die("interrupted while closing output: " + path);
       default: return;
     }
@@ -466,10 +587,13 @@ class Driver {
   std::optional<std::string> templateDir_;
   std::string outputDir_;  // empty: the current directory
   // What the depfile lists: the files written, and the files they were made from.
-  std::vector<std::string> targets_;
-  std::vector<std::string> prerequisites_;
+  UniqueNames targets_;
+  UniqueNames prerequisites_;
   bool warningsAreErrors_ = false;
   bool verify_ = false;
+  bool checkOnly_ = false;
+  bool writeIfChanged_ = false;
+  bool dataOnStdout_ = false;
   bool unitsFailed_ = false;       // --verify found fault with a unit
   std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
@@ -478,18 +602,32 @@ class Driver {
 
 void PrintFatal(FileSystem& fs, const Fatal& fatal) {
   fs.Print(fatal.toStderr ? Stream::Err : Stream::Out, "tessel: " + fatal.message + "\n");
+  if (!fatal.note.empty()) fs.Print(Stream::Err, "tessel: note: " + fatal.note + "\n");
   if (!fatal.hint.empty()) fs.Print(Stream::Err, "tessel: hint: " + fatal.hint + "\n");
+}
+
+// The run's status, once its fatal error, if any, is printed.
+int RunToTheEnd(Driver& driver, std::span<const std::string> args, FileSystem& fs) {
+  try {
+    return driver.Run(args);
+  } catch (Fatal& fatal) {
+    if (driver.dataOnStdout()) fatal.toStderr = true;
+    PrintFatal(fs, fatal);
+    return 1;
+  }
 }
 
 }  // namespace
 
 int Run(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
-  try {
-    return Driver(fs, builtins).Run(args);
-  } catch (const Fatal& fatal) {
-    PrintFatal(fs, fatal);
+  Driver driver(fs, builtins);
+  int status = RunToTheEnd(driver, args, fs);
+  // Output that a caller never got is a failed run, whatever else went well.
+  if (std::optional<std::string> failure = fs.StandardOutputFailure()) {
+    fs.Print(Stream::Err, "tessel: write error: " + *failure + "\n");
     return 1;
   }
+  return status;
 }
 
 }  // namespace tessel

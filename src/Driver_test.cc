@@ -92,10 +92,14 @@ struct World {
     return RunDriver(args, fs, builtins);
   }
 
+  // The outputs in the order their files were begun, each under the name
+  // that it takes once complete.
   std::vector<std::string> Created() const {
     std::vector<std::string> created;
     for (const std::string& entry : fs.log) {
-      if (entry.starts_with("write ")) created.push_back(entry.substr(6));
+      if (!entry.starts_with("write ")) continue;
+      auto target = fs.targetOf.find(entry.substr(6));
+      created.push_back(target == fs.targetOf.end() ? entry.substr(6) : target->second);
     }
     return created;
   }
@@ -127,6 +131,25 @@ std::vector<Output> ThreeDOutputs(const std::string& alg) {
   return outputs;
 }
 
+// What the fake file system logs for a run that stages names in turn, from
+// its first temporary file on, and then commits them.
+std::string TemporaryOf(const std::string& name, std::size_t count) {
+  std::size_t slash = name.rfind('/') + 1;  // 0 without one
+  return name.substr(0, slash) + "." + name.substr(slash) + "." + std::to_string(count) + ".tmp";
+}
+
+std::vector<std::string> StagedLog(const std::vector<std::string>& names, std::size_t first = 1) {
+  std::vector<std::string> log;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    log.push_back("write " + TemporaryOf(names[i], first + i));
+    log.push_back("close " + TemporaryOf(names[i], first + i));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    log.push_back("rename " + TemporaryOf(names[i], first + i) + " " + names[i]);
+  }
+  return log;
+}
+
 // Names a parameterised case after its label.
 template <typename Case>
 std::string LabelOf(const testing::TestParamInfo<Case>& param) {
@@ -149,7 +172,8 @@ void PrintTo(const WorkListCase& c, std::ostream* os) {
 class WorkListTest : public testing::TestWithParam<WorkListCase> {};
 
 // The input is opened and closed before the first output, then each output is
-// created and closed in work-list order, holding its own template's expansion.
+// created and closed in work-list order, holding its own template's expansion;
+// then they all take their names.
 TEST_P(WorkListTest, WritesTheListedOutputsInOrder) {
   const WorkListCase& c = GetParam();
   World world;
@@ -157,9 +181,9 @@ TEST_P(WorkListTest, WritesTheListedOutputsInOrder) {
   ASSERT_EQ(world.Run(c.args), std::nullopt);
 
   std::vector<std::string> log = {"read " + c.inputPath, "close " + c.inputPath};
+  std::vector<std::string> staged = StagedLog(Names(c.outputs));
+  log.insert(log.end(), staged.begin(), staged.end());
   for (const Output& output : c.outputs) {
-    log.push_back("write " + output.name);
-    log.push_back("close " + output.name);
     std::string expected = output.templateName + ":" + c.algName;
     if (IsViewTemplate(output.templateName)) expected += ":" + c.viewName;
     EXPECT_EQ(world.fs.files[output.name], expected) << output.name;
@@ -259,12 +283,12 @@ TEST(DriverTemplateDirectory, ReadsEveryTemplateFromTheJoinedPathAndNeverTheBuil
 TEST(DriverTemplateDirectory, FetchesTheTemplatesBeforeCreatingAnyOutput) {
   World world;
   ASSERT_EQ(world.Run({"-templates", "T", "-Lineo", "D", "Sort"}), std::nullopt);
-  EXPECT_THAT(
-      world.fs.log,
-      ElementsAreArray<std::string>(
-          {"read Sort.evt", "close Sort.evt", "read T/LineoView.i3", "close T/LineoView.i3",
-           "read T/LineoView.m3", "close T/LineoView.m3", "write SortDLineoView.i3",
-           "close SortDLineoView.i3", "write SortDLineoView.m3", "close SortDLineoView.m3"}));
+  std::vector<std::string> log = {"read Sort.evt",       "close Sort.evt",
+                                  "read T/LineoView.i3", "close T/LineoView.i3",
+                                  "read T/LineoView.m3", "close T/LineoView.m3"};
+  std::vector<std::string> staged = StagedLog({"SortDLineoView.i3", "SortDLineoView.m3"});
+  log.insert(log.end(), staged.begin(), staged.end());
+  EXPECT_THAT(world.fs.log, ElementsAreArray(log));
 }
 
 TEST(DriverTemplateDirectory, ReadsTemplatesAgainForEveryInputFile) {
@@ -299,30 +323,35 @@ TEST(DriverInputs, TheSameLastComponentTwiceOverwritesTheOutputs) {
   EXPECT_EQ(world.fs.files["SortVLineoView.i3"], "Second\n");
 }
 
-// The output of the pair whose template is missing exists and is empty; the
-// earlier ones are complete and the later ones never created.
-TEST(DriverTemplates, AMissingTemplateLeavesTheCurrentOutputEmpty) {
+// Whichever template is missing, the run stops at its output, and every file
+// of the event file's outputs is as it was before the run: nothing is left
+// half written and no temporary file stays behind.
+TEST(DriverTemplates, AMissingTemplateLeavesEveryOutputAsItWas) {
   for (bool fromDirectory : {false, true}) {
-    SCOPED_TRACE(fromDirectory ? "directory" : "built in");
-    World world;
-    std::vector<std::string> args = {"Sort"};
-    if (fromDirectory) {
-      world.fs.files.erase("T/IE.i3");
-      args = {"-templates", "T", "Sort"};
-    } else {
-      world.builtins.texts.erase("IE.i3");
+    for (std::size_t missing = 0; missing < kDefaultTemplates.size(); ++missing) {
+      const std::string& name = kDefaultTemplates[missing];
+      SCOPED_TRACE((fromDirectory ? "directory, " : "built in, ") + name);
+      World world;
+      std::vector<Output> outputs = Outputs("Sort", kDefaultTemplates);
+      for (const Output& output : outputs) world.fs.files[output.name] = "old";
+      std::vector<std::string> args = {"Sort"};
+      if (fromDirectory) {
+        world.fs.files.erase("T/" + name);
+        args = {"-templates", "T", "Sort"};
+      } else {
+        world.builtins.texts.erase(name);
+      }
+      std::optional<Fatal> fatal = world.Run(args);
+      ASSERT_TRUE(fatal);
+      EXPECT_EQ(fatal->message, fromDirectory ? "unable to open input file: T/" + name
+                                              : "unable to find template " + name);
+      outputs.resize(missing + 1);
+      EXPECT_THAT(world.Created(), ElementsAreArray(Names(outputs)));
+      for (const Output& output : Outputs("Sort", kDefaultTemplates)) {
+        EXPECT_EQ(world.fs.files[output.name], "old") << output.name;
+      }
+      EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
     }
-    std::optional<Fatal> fatal = world.Run(args);
-    ASSERT_TRUE(fatal);
-    EXPECT_EQ(fatal->message, fromDirectory ? "unable to open input file: T/IE.i3"
-                                            : "unable to find template IE.i3");
-    std::vector<Output> outputs = Outputs("Sort", kDefaultTemplates);
-    outputs.resize(5);
-    EXPECT_THAT(world.Created(), ElementsAreArray(Names(outputs)));
-    for (std::size_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(world.fs.files[outputs[i].name], outputs[i].templateName + ":Sort");
-    }
-    EXPECT_EQ(world.fs.files.at("SortIE.i3"), "");
   }
 }
 
@@ -495,9 +524,9 @@ TEST(DriverFailure, AParseErrorNamesTheCompletedPath) {
   EXPECT_THAT(world.Created(), IsEmpty());
 }
 
-// A template's author sees where the expansion stopped, in the output and in
-// the message, which names the template as the run found it.
-TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeItAndIsLocated) {
+// A template's author sees where the expansion stopped in the message, which
+// names the template as the run found it; the files stay as they were.
+TEST(DriverFailure, ATemplateFaultIsLocatedAndLeavesTheFilesAsTheyWere) {
   const std::string noLoop = "before #(_ALGNAME_)\n#}\nafter\n";
   const std::string longName = "before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n";
   const std::string tooLong = ": 1,025 characters, the limit is 1,024)";
@@ -525,12 +554,14 @@ TEST(DriverFailure, ATemplateFaultKeepsTheTextBeforeItAndIsLocated) {
     World world;
     world.builtins.texts["AlgClass.m3"] = text;
     world.fs.files["T/AlgClass.m3"] = text;
+    world.fs.files["SortAlgClass.i3"] = "old";
     std::optional<Fatal> fatal = world.Run(args);
     ASSERT_TRUE(fatal);
     EXPECT_EQ(fatal->message, message);
     EXPECT_TRUE(fatal->toStderr);
-    EXPECT_EQ(world.fs.files["SortAlgClass.m3"], "before Sort\n");
-    EXPECT_EQ(world.fs.log.back(), "close SortAlgClass.m3");
+    EXPECT_EQ(world.fs.files["SortAlgClass.i3"], "old");
+    EXPECT_EQ(world.fs.files.count("SortAlgClass.m3"), 0u);
+    EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
     EXPECT_THAT(world.Created(),
                 ElementsAreArray<std::string>({"SortAlgClass.i3", "SortAlgClass.m3"}));
   }
@@ -606,7 +637,7 @@ std::vector<std::string> DumpedPaths(const std::string& dir) {
 // standard output as it is written.
 TEST(DriverDumpTemplates, WritesAndListsEveryBuiltinTemplate) {
   for (const auto& [dir, prefix] :
-       std::vector<std::pair<std::string, std::string>>{{"D", "D/"}, {"D/", "D/"}, {"", ""}}) {
+       std::vector<std::pair<std::string, std::string>>{{"D", "D/"}, {"D/", "D/"}}) {
     SCOPED_TRACE("directory \"" + dir + "\"");
     World world;
     ASSERT_EQ(world.Run({"--dump-templates", dir}), std::nullopt);
@@ -618,7 +649,7 @@ TEST(DriverDumpTemplates, WritesAndListsEveryBuiltinTemplate) {
     EXPECT_EQ(world.fs.out, listed);
     EXPECT_EQ(world.fs.err, "");
     EXPECT_THAT(world.Created(), ElementsAreArray(DumpedPaths(prefix)));
-    EXPECT_EQ(world.fs.log.front(), dir.empty() ? "write AlgClass.i3" : "mkdir " + dir);
+    EXPECT_EQ(world.fs.log.front(), "mkdir " + dir);
   }
 }
 
@@ -680,16 +711,17 @@ TEST(DriverDumpTemplates, AFileThatFailsEndsTheDump) {
     std::function<void(FakeFileSystem&)> arrange;
     std::size_t written;
     std::string message;
+    std::string note = "";  // the system's reason, after the message
   };
   const Case cases[] = {
       {[](FakeFileSystem& fs) { fs.unopenable.insert("D/IE.i3"); }, 4,
-       "unable to open output file: D/IE.i3"},
+       "unable to open output file: D/IE.i3", "D/IE.i3: Permission denied"},
       {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Failed); }, 5,
-       "unable to write file D/IE.m3"},
+       "unable to write file D/IE.m3", "D/IE.m3: Input/output error"},
       {[](FakeFileSystem& fs) { fs.writeFaults["D/IE.m3"] = Fault(IoStatus::Interrupted); }, 5,
        "interrupted while writing D/IE.m3"},
       {[](FakeFileSystem& fs) { fs.closeFaults["D/EventData.lay"] = Fault(IoStatus::Failed); }, 11,
-       "unable to close output file: D/EventData.lay"},
+       "unable to close output file: D/EventData.lay", "D/EventData.lay: Input/output error"},
       {[](FakeFileSystem& fs) { fs.closeFaults["D/LineoView.m3"] = Fault(IoStatus::Interrupted); },
        21, "interrupted while closing output: D/LineoView.m3"},
   };
@@ -702,7 +734,8 @@ TEST(DriverDumpTemplates, AFileThatFailsEndsTheDump) {
     std::string listed;
     for (std::size_t i = 0; i < c.written; ++i) listed += DumpedPaths("D/")[i] + "\n";
     EXPECT_EQ(world.fs.out, listed);
-    EXPECT_EQ(world.fs.err, "tessel: " + c.message + "\n");
+    EXPECT_EQ(world.fs.err, "tessel: " + c.message + "\n" +
+                                (c.note.empty() ? "" : "tessel: note: " + c.note + "\n"));
   }
 }
 
@@ -754,15 +787,17 @@ TEST(DriverVerify, ReportsEachBrokenUnitAtItsLineAndItsTemplateLine) {
   const std::vector<std::string> args = {"--verify", "-templates", "mine", "Sort"};
   EXPECT_EQ(tessel::Run(args, fs, none), 1);
   std::string expected =
-      "tessel: SortIE.m3, line " + std::to_string(LineOf(fs.files["SortIE.m3"], "    planted")) +
+      "tessel: file SortIE.m3, line " +
+      std::to_string(LineOf(fs.files["SortIE.m3"], "    planted")) +
       ": expected an expression, found ';' (from mine/IE.m3, line " +
-      std::to_string(LineOf(module, "    planted")) + ")\n" + "tessel: SortEventData.lay, line " +
+      std::to_string(LineOf(module, "    planted")) + ")\n" +
+      "tessel: file SortEventData.lay, line " +
       std::to_string(LineOf(fs.files["SortEventData.lay"], "(Planted")) +
       ": unknown element kind or property 'Planted' (from mine/EventData.lay, line " +
       std::to_string(LineOf(layout, "(Planted")) + ")\n";
   EXPECT_EQ(fs.err, expected);
   EXPECT_EQ(fs.out.find("tessel"), std::string::npos);
-  EXPECT_EQ(fs.log.back(), "close SortEventData.lay");
+  EXPECT_EQ(fs.log.back(), "rename .SortEventData.lay.12.tmp SortEventData.lay");
   EXPECT_NE(fs.files["SortIE.m3"].find("    planted := ;\n"), std::string::npos);
 }
 
@@ -775,7 +810,7 @@ TEST(DriverVerify, IsOffByDefault) {
   std::optional<Fatal> fatal = world.Run({"--verify", "Sort"});
   ASSERT_TRUE(fatal);
   EXPECT_EQ(fatal->message,
-            "SortAlgClass.i3, line 1: expected ';', found the end of the text (from built-in "
+            "file SortAlgClass.i3, line 1: expected ';', found the end of the text (from built-in "
             "AlgClass.i3, line 1)");
 }
 
@@ -889,7 +924,7 @@ TEST_P(DriverBuildTest, OutputDirDepfileAndListedOutputsAgree) {
   ASSERT_EQ(world.Run(args), std::nullopt);
   std::vector<std::string> created = world.Created();
   ASSERT_FALSE(created.empty());
-  EXPECT_EQ(created.back(), "out/Sort.d.tmp");
+  EXPECT_EQ(created.back(), "out/Sort.d");
   created.pop_back();
   EXPECT_THAT(created, ElementsAreArray(listed));
   for (const Output& output : c.outputs) {
@@ -901,7 +936,7 @@ TEST_P(DriverBuildTest, OutputDirDepfileAndListedOutputsAgree) {
   std::vector<std::string> read = {"Sort.evt"};
   for (const Output& output : c.outputs) read.push_back("T/" + output.templateName);
   EXPECT_THAT(prerequisites, ElementsAreArray(read));
-  EXPECT_EQ(world.fs.files.count("out/Sort.d.tmp"), 0u);
+  EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -966,18 +1001,21 @@ TEST(DriverBuild, ADepfileIsRenamedIntoPlaceOnlyWhenComplete) {
     std::vector<std::string> logEnd;
   };
   const std::vector<Case> cases = {
-      {"Success", NoFault, {"Sort"}, {"write d.tmp", "close d.tmp", "rename d.tmp d"}},
+      {"Success", NoFault, {"Sort"}, {"write .d.3.tmp", "close .d.3.tmp", "rename .d.3.tmp d"}},
       {"FailedRun", NoFault, {"Sort", "Bad"}, {"read Bad.evt"}},
       // The world's templates generate no Modula-3, so every unit fails.
-      {"VerifyFails", NoFault, {"--verify", "Sort"}, {"close SortFLineoView.m3"}},
+      {"VerifyFails",
+       NoFault,
+       {"--verify", "Sort"},
+       {"rename .SortFLineoView.m3.2.tmp SortFLineoView.m3"}},
       {"WriteFails",
-       [](World& w) { w.fs.writeFaults["d.tmp"] = Fault(IoStatus::Failed); },
+       [](World& w) { w.fs.writeFaults["d"] = Fault(IoStatus::Failed); },
        {"Sort"},
-       {"write d.tmp", "close d.tmp", "remove d.tmp"}},
+       {"write .d.3.tmp", "close .d.3.tmp", "remove .d.3.tmp"}},
       {"RenameFails",
        [](World& w) { w.fs.unrenamable.insert("d"); },
        {"Sort"},
-       {"write d.tmp", "close d.tmp", "rename d.tmp d", "remove d.tmp"}},
+       {"write .d.3.tmp", "close .d.3.tmp", "rename .d.3.tmp d", "remove .d.3.tmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -986,12 +1024,12 @@ TEST(DriverBuild, ADepfileIsRenamedIntoPlaceOnlyWhenComplete) {
     c.arrange(world);
     std::vector<std::string> args = {"--depfile", "d", "-Lineo", "F"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    bool succeeds = c.logEnd.back() == "rename d.tmp d";
+    bool succeeds = c.logEnd.back() == "rename .d.3.tmp d";
     EXPECT_EQ(world.Run(args).has_value(), !succeeds);
     ASSERT_GE(world.fs.log.size(), c.logEnd.size());
     EXPECT_THAT(std::vector<std::string>(world.fs.log.end() - c.logEnd.size(), world.fs.log.end()),
                 ElementsAreArray(c.logEnd));
-    EXPECT_EQ(world.fs.files.count("d.tmp"), 0u);
+    EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
     EXPECT_EQ(world.fs.files["d"] == "old", !succeeds);
   }
 }
@@ -1037,28 +1075,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--list-outputs", "Sort.txt"},
                     NoFault,
                     "input file has unrecognized extension: Sort.txt",
-                    false,
+                    true,
                     true},
         FailureCase{"ListingNeedsAnInput",
                     {"--list-outputs", "-o", "gen"},
                     NoFault,
                     "no input files specified",
-                    false,
+                    true,
                     true},
         FailureCase{"DepfileUnopenable",
                     {"--depfile", "gen/Sort.d", "Sort"},
-                    [](World& w) { w.fs.unopenable.insert("gen/Sort.d.tmp"); },
+                    [](World& w) { w.fs.unopenable.insert("gen/Sort.d"); },
                     "unable to write depfile gen/Sort.d",
                     true},
         FailureCase{"DepfileCloseFails",
                     {"--depfile", "Sort.d", "Sort"},
-                    [](World& w) { w.fs.closeFaults["Sort.d.tmp"] = Fault(IoStatus::Failed); },
+                    [](World& w) { w.fs.closeFaults["Sort.d"] = Fault(IoStatus::Failed); },
                     "unable to write depfile Sort.d",
                     true},
         FailureCase{"DepfileRenameFails",
                     {"--depfile", "Sort.d", "Sort"},
                     [](World& w) { w.fs.unrenamable.insert("Sort.d"); },
-                    "unable to rename Sort.d.tmp to Sort.d",
+                    "unable to rename .Sort.d.13.tmp to Sort.d",
                     true}),
     LabelOf<FailureCase>);
 // Warnings go to standard error before any output exists; -Werror then ends

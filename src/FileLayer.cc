@@ -1,13 +1,18 @@
 #include "FileLayer.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "TemporaryFiles.h"
 
 namespace tessel {
 
@@ -43,9 +48,38 @@ IoStatus Reader::ReadAll(std::size_t limit, Bytes& bytes) {
 template IoStatus Reader::ReadAll(std::size_t, std::string&);
 template IoStatus Reader::ReadAll(std::size_t, std::vector<char>&);
 
+IoStatus Reader::Matches(std::string_view text, bool& same) {
+  same = true;
+  while (!text.empty()) {
+    if (next_ == end_) {
+      IoStatus status = Refill();
+      if (status == IoStatus::End) break;
+      if (status != IoStatus::Ok) return status;
+    }
+    std::size_t n = std::min<std::size_t>(end_ - next_, text.size());
+    if (std::memcmp(next_, text.data(), n) != 0) break;
+    next_ += n;
+    text.remove_prefix(n);
+  }
+  same = text.empty();
+  return IoStatus::Ok;
+}
+
+IoStatus Reader::AtEnd(bool& atEnd) {
+  atEnd = false;
+  if (next_ != end_) return IoStatus::Ok;
+  IoStatus status = Refill();
+  atEnd = status == IoStatus::End;
+  return atEnd ? IoStatus::Ok : status;
+}
+
 namespace {
 
+// Why the latest open or write failed, for LastFailure.
+std::string latestFailure;
+
 IoStatus FromErrno(int error) {
+  latestFailure = std::strerror(error);
   return error == EINTR ? IoStatus::Interrupted : IoStatus::Failed;
 }
 
@@ -145,37 +179,104 @@ class Posix final : public FileSystem {
  public:
   std::unique_ptr<Reader> OpenRead(const std::string& path) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      latestFailure = std::strerror(errno);
+      return nullptr;
+    }
     return std::make_unique<PosixReader>(fd);
   }
 
   std::unique_ptr<Writer> OpenWrite(const std::string& path) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      latestFailure = std::strerror(errno);
+      return nullptr;
+    }
     return std::make_unique<PosixWriter>(fd);
   }
+
+  std::optional<Replacement> OpenReplacement(const std::string& path, Links links) override {
+    std::optional<std::string> target = links == Links::Follow ? EndOfLinks(path) : path;
+    if (!target) return Fail(ELOOP);
+    std::string_view name = LastComponent(*target);
+    std::string dir = target->substr(0, target->size() - name.size());
+    long nameMax = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (nameMax < 0) nameMax = NAME_MAX;
+    if (name.size() > static_cast<std::size_t>(nameMax) || target->size() >= PATH_MAX) {
+      return Fail(ENAMETOOLONG);
+    }
+    // What stands at target now: after the links were followed, no link,
+    // unless the link itself is to be replaced.
+    struct stat info;
+    bool exists = ::lstat(target->c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return Fail(errno);
+    if (exists && S_ISDIR(info.st_mode)) return Fail(EISDIR);
+    // A device or a pipe is never replaced by a file.
+    if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+      return Fail("not a regular file");
+    }
+    // Replacing a file that may not be written would be a way round its
+    // permissions, which writing into it in place never was.
+    if (exists && S_ISREG(info.st_mode) && ::access(target->c_str(), W_OK) != 0) {
+      return Fail(errno);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary = dir + TemporaryName(name, static_cast<std::size_t>(nameMax));
+      int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      exists && S_ISREG(info.st_mode) ? 0600 : 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return Fail(errno);
+      RemoveOnSignal(temporary);
+      if (exists && S_ISREG(info.st_mode)) ::fchmod(fd, info.st_mode & 07777);
+      return Replacement{std::make_unique<PosixWriter>(fd), std::move(temporary),
+                         std::move(*target)};
+    }
+    return Fail(EEXIST);
+  }
+
+  std::optional<FileId> IdOf(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino)};
+  }
+
+  std::string LastFailure() override { return latestFailure; }
 
   PathKind KindOf(const std::string& path) override {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return PathKind::Missing;
-    return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
+    if (S_ISDIR(info.st_mode)) return PathKind::Directory;
+    return S_ISREG(info.st_mode) ? PathKind::Regular : PathKind::Other;
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    Forget(from);
+    return true;
   }
 
-  void Remove(const std::string& path) override { ::unlink(path.c_str()); }
+  void Remove(const std::string& path) override {
+    ::unlink(path.c_str());
+    Forget(path);
+  }
 
   void Print(Stream stream, std::string_view text) override {
     int fd = stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO;
     while (!text.empty()) {
       ssize_t n = ::write(fd, text.data(), text.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) {
+        if (stream == Stream::Out && !outFailure_) {
+          outFailure_ = n < 0 ? std::strerror(errno) : "nothing written";
+        }
+        return;
+      }
       text.remove_prefix(static_cast<std::size_t>(n));
     }
   }
+
+  std::optional<std::string> StandardOutputFailure() override { return outFailure_; }
 
   bool Exists(const std::string& path) override {
     struct stat status;
@@ -184,9 +285,61 @@ class Posix final : public FileSystem {
 
   bool MakeDirectory(const std::string& path) override {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
+    latestFailure = std::strerror(errno);
     struct stat status;
     return errno == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   }
+
+ private:
+  static std::nullopt_t Fail(int error) { return Fail(std::strerror(error)); }
+  static std::nullopt_t Fail(const char* why) {
+    latestFailure = why;
+    return std::nullopt;
+  }
+
+  static std::string_view LastComponent(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  }
+
+  // The name that path leads to through its symbolic links, or nothing when
+  // they go round in a loop; a link that leads nowhere leads to the name of
+  // the file that writing through it would create.
+  static std::optional<std::string> EndOfLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+      struct stat info;
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+      char buffer[PATH_MAX];
+      ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+      if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) return path;
+      std::string link(buffer, static_cast<std::size_t>(n));
+      if (link.starts_with('/')) {
+        path = std::move(link);
+      } else {
+        path = path.substr(0, path.size() - LastComponent(path).size()) + link;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A hidden name that tells whose temporary file it is, cut to fit the
+  // directory's limit. The random part makes collisions rare; O_EXCL makes
+  // them harmless.
+  static std::string TemporaryName(std::string_view finalName, std::size_t nameMax) {
+    static std::uint64_t state =
+        static_cast<std::uint64_t>(::getpid()) << 32 ^ static_cast<std::uint64_t>(::time(nullptr));
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::uint64_t bits = state >> 16;
+    std::string suffix = ".";
+    for (int i = 0; i < 8; ++i, bits >>= 6) {
+      suffix += "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"[bits & 63];
+    }
+    suffix += ".tmp";
+    std::size_t room = nameMax - std::min(nameMax, suffix.size() + 1);
+    return "." + std::string(finalName.substr(0, room)) + suffix;
+  }
+
+  std::optional<std::string> outFailure_;
 };
 
 }  // namespace

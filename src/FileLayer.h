@@ -40,6 +40,13 @@ class Reader {
   template <typename Bytes>
   IoStatus ReadAll(std::size_t limit, Bytes& bytes);
 
+  // Reads as much of the input as text holds and tells whether it equals
+  // text, without copying it out: a file is compared with what would replace
+  // it in bounded memory. After a difference, the position is unspecified.
+  IoStatus Matches(std::string_view text, bool& same);
+  // Whether nothing is left to read.
+  IoStatus AtEnd(bool& atEnd);
+
   // The size of the whole file as the system reports it when asked, or nothing
   // where it knows none (a pipe, a terminal). Only a hint for making room: the
   // file may grow or shrink while it is read, and every read still reads to the
@@ -80,7 +87,28 @@ class Writer {
 
 enum class Stream { Out, Err };
 
-enum class PathKind { Missing, Directory, Other };
+enum class PathKind { Missing, Directory, Regular, Other };
+
+// Tells two names of one file apart from names of two files.
+struct FileId {
+  unsigned long long device = 0, inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// What the name of a file that is replaced means when it is a symbolic link.
+enum class Links {
+  Follow,   // the file that the link leads to is replaced
+  Replace,  // the link itself is replaced
+};
+
+// A new file that is to take the place of another once it is complete: it is
+// created exclusively, never through a link, in the directory of target, so
+// that a rename puts it there at once.
+struct Replacement {
+  std::unique_ptr<Writer> writer;
+  std::string temporary;  // the new file's name
+  std::string target;     // the name that the rename replaces
+};
 
 // Opens files by path, and writes to the standard streams. Null means the file
 // could not be opened.
@@ -89,15 +117,30 @@ class FileSystem {
   virtual std::unique_ptr<Reader> OpenRead(const std::string& path) = 0;
   // Creates the file, or empties an existing one.
   virtual std::unique_ptr<Writer> OpenWrite(const std::string& path) = 0;
+  // Nothing when the file at path could not be written: a directory, a file
+  // that may not be written, a name too long for its file system, or a
+  // directory where the new file cannot be made. An existing file's
+  // permissions pass to its replacement. Until it is renamed or removed, the
+  // new file is removed if the program is interrupted or terminated.
+  virtual std::optional<Replacement> OpenReplacement(const std::string& path, Links links) = 0;
+  // The file at path, following links; nothing when there is none.
+  virtual std::optional<FileId> IdOf(const std::string& path) = 0;
+  // The system's description of why the latest open or write failed, such as
+  // "Permission denied"; empty when it gave none.
+  virtual std::string LastFailure() = 0;
   // Missing also when the path cannot be looked at.
   virtual PathKind KindOf(const std::string& path) = 0;
   // Replaces to by from at once; false when that failed.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // A failure leaves the file, and is not reported.
   virtual void Remove(const std::string& path) = 0;
-  // Writes text to standard output or standard error at once; a failure there
-  // has nowhere to be reported, so it is ignored.
+  // Writes text to standard output or standard error at once. A failure on
+  // standard error has nowhere to be reported, so it is ignored; one on
+  // standard output is kept for StandardOutputFailure.
   virtual void Print(Stream stream, std::string_view text) = 0;
+  // The description of the first write to standard output that failed, or
+  // nothing when every one succeeded.
+  virtual std::optional<std::string> StandardOutputFailure() = 0;
   // Whether anything stands at path, a directory or a dangling link included.
   virtual bool Exists(const std::string& path) = 0;
   // Makes the directory, or finds one there already; false when neither.

@@ -10,6 +10,10 @@
 //   ```modula-3 excerpt=BUILTIN evt=N [alg=A view=V]
 //                                       text that the built-in template gives
 //   ```console [file=PATH:SOURCE] [dir=PATH] [fail=KIND:PATH] [builtins=none] [stderr]
+//                                       (KIND: open, read, write, close, rename,
+//                                       full; "-interrupted" after read, write
+//                                       or close; full:stdout fills standard
+//                                       output)
 //                                       "$ tessel ..." with its output, then
 //                                       "$ ls -1 [DIR/][PREFIX*]" or "$ cat FILE"
 //   ```make [file=PATH:SOURCE] [touch=PATH]
@@ -338,6 +342,12 @@ class ConsoleRun {
       fs_.closeFaults[path] = Fault{IoStatus::Interrupted, {}, 0};
     } else if (kind == "rename") {
       fs_.unrenamable.insert(path);
+    } else if (kind == "full") {  // the disk under PATH, or standard output ("full:stdout")
+      if (path == "stdout") {
+        fs_.stdoutFailure = "No space left on device";
+      } else {
+        fs_.writeFaults[path] = Fault{IoStatus::Failed, {"No space left on device"}, 0};
+      }
     } else {
       ADD_FAILURE() << "unknown fault " << value;
     }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,25 +163,27 @@ TEST_F(EndToEnd, WritesTheDefaultOutputsFromATemplateDirectory) {
   EXPECT_EQ(Entries(), expected);
 }
 
-// Taking each template away in turn shows the order: the outputs before it
-// are complete, its own is empty, and the later ones are never created.
-TEST_F(EndToEnd, AMissingTemplateStopsTheRunAtItsOutput) {
+// Taking each template away in turn: whichever is missing, the run stops with
+// its message, every output of the event file is as it was before, and no
+// temporary file is left.
+TEST_F(EndToEnd, AMissingTemplateLeavesEveryOutputAsItWas) {
   Write(work_ / "Sort.evt", kEvents);
+  std::set<std::string> expected = {"Sort.evt"};
+  for (const std::string& name : kDefaultTemplates) {
+    Write(work_ / ("Sort" + name), "old " + name);
+    expected.insert("Sort" + name);
+  }
   for (std::size_t missing = 0; missing < kDefaultTemplates.size(); ++missing) {
     SCOPED_TRACE(kDefaultTemplates[missing]);
     fs::remove_all(templates_);
     WriteTemplates(kDefaultTemplates);
     fs::remove(templates_ / kDefaultTemplates[missing]);
-    for (const std::string& name : kDefaultTemplates) fs::remove(work_ / ("Sort" + name));
 
     EXPECT_EQ(
         Run({"-templates", TemplateDir(), "Sort"}),
         Failure("unable to open input file: " + TemplateDir() + "/" + kDefaultTemplates[missing]));
-    std::set<std::string> expected = {"Sort.evt"};
-    for (std::size_t i = 0; i <= missing; ++i) {
-      const std::string& name = kDefaultTemplates[i];
-      expected.insert("Sort" + name);
-      EXPECT_EQ(Read(work_ / ("Sort" + name)), i < missing ? name + " Sort\n" : "");
+    for (const std::string& name : kDefaultTemplates) {
+      EXPECT_EQ(Read(work_ / ("Sort" + name)), "old " + name);
     }
     EXPECT_EQ(Entries(), expected);
   }
@@ -229,7 +232,8 @@ TEST_F(EndToEnd, AMalformedSecondInputLeavesTheFirstComplete) {
   EXPECT_EQ(Read(work_ / "HeapVLineoView.m3"), "LineoView.m3 Heap V\n");
 }
 
-// Both template faults go to standard error and keep the text before them.
+// Both template faults go to standard error, and leave the outputs as they
+// were.
 TEST_F(EndToEnd, TemplateFaultsEndTheRunOnStandardError) {
   struct Case {
     std::string text;
@@ -243,13 +247,14 @@ TEST_F(EndToEnd, TemplateFaultsEndTheRunOnStandardError) {
        "tessel: imported interface name too long! (" + where +
            ": 1,025 characters, the limit is 1,024)\n"}};
   Write(work_ / "Sort.evt", kEvents);
+  Write(work_ / "SortFParloView.i3", "old");
   WriteTemplates({"ParloView.m3"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Write(templates_ / "ParloView.i3", c.text);
     EXPECT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}), (Outcome{1, "", c.line}));
-    EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "before Sort\n");
-    EXPECT_FALSE(fs::exists(work_ / "SortFParloView.m3"));
+    EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "old");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.i3"}));
   }
 }
 
@@ -264,28 +269,31 @@ TEST_F(EndToEnd, AnOutputNameThatIsADirectoryCannotBeOpened) {
   WriteTemplates({"ParloView.i3", "ParloView.m3"});
   fs::create_directory(work_ / "SortFParloView.m3");
   EXPECT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}),
-            Failure("unable to open output file: SortFParloView.m3"));
-  EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "ParloView.i3 Sort F\n");
+            (Outcome{1, "tessel: unable to open output file: SortFParloView.m3\n",
+                     "tessel: note: SortFParloView.m3: Is a directory\n"}));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.m3"}));
 }
 
-// The file layer holds back up to 64 KiB, so a short output meets the full
-// device only when it is closed, and a long one while it is written.
-TEST_F(EndToEnd, AFullDeviceFailsTheWriteOrTheClose) {
-  struct Case {
-    std::size_t size;
-    std::string message;
-  };
-  const std::vector<Case> cases = {{100, "unable to close output file: SortFParloView.i3"},
-                                   {70000, "unable to write file SortFParloView.i3"}};
+// An output name that is a link replaces the file that the link leads to, as
+// writing through the link did; a device behind a link is never replaced.
+TEST_F(EndToEnd, AnOutputThatIsALinkReplacesWhatItLeadsTo) {
   Write(work_ / "Sort.evt", kEvents);
-  WriteTemplates({"ParloView.m3"});
-  fs::create_symlink("/dev/full", work_ / "SortFParloView.i3");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    Write(templates_ / "ParloView.i3", std::string(c.size - 1, 'x') + "\n");
-    EXPECT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}), Failure(c.message));
-    EXPECT_FALSE(fs::exists(work_ / "SortFParloView.m3"));
-  }
+  WriteTemplates({"ParloView.i3", "ParloView.m3"});
+  Write(root_ / "elsewhere" / "Kept.i3", "old");
+  fs::create_symlink(root_ / "elsewhere" / "Kept.i3", work_ / "SortFParloView.i3");
+  fs::create_symlink("dangling.m3", work_ / "SortFParloView.m3");
+  ASSERT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}), Success());
+  EXPECT_TRUE(fs::is_symlink(work_ / "SortFParloView.i3"));
+  EXPECT_EQ(Read(root_ / "elsewhere" / "Kept.i3"), "ParloView.i3 Sort F\n");
+  EXPECT_TRUE(fs::is_symlink(work_ / "SortFParloView.m3"));
+  EXPECT_EQ(Read(work_ / "dangling.m3"), "ParloView.m3 Sort F\n");
+
+  fs::remove(work_ / "SortFParloView.m3");
+  fs::create_symlink("/dev/null", work_ / "SortFParloView.m3");
+  EXPECT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}),
+            (Outcome{1, "tessel: unable to open output file: SortFParloView.m3\n",
+                     "tessel: note: SortFParloView.m3: not a regular file\n"}));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(EndToEnd, ATemplateThatIsADirectoryCannotBeRead) {
@@ -294,8 +302,67 @@ TEST_F(EndToEnd, ATemplateThatIsADirectoryCannotBeRead) {
   fs::create_directory(templates_ / "ParloView.i3");
   EXPECT_EQ(Run({"-templates", TemplateDir() + "/", "-Parlo", "F", "Sort"}),
             Failure("unable to read " + TemplateDir() + "/ParloView.i3"));
-  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.i3"}));
-  EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt"}));
+}
+
+// A small file system of its own at path, while the object lives; only root
+// may mount one.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& path, const char* size) : path_(path) {
+    fs::create_directories(path);
+    std::string options = std::string("size=") + size;
+    mounted_ =
+        geteuid() == 0 && mount("tessel-test", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+  // Fills what is left with one file.
+  void Fill() const {
+    std::ofstream filler(path_ / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+// A full disk fails the write of a long output, or the close of a short one
+// whose bytes were held back; either way the outputs there before stay as they
+// were, and the temporary file is gone.
+TEST_F(EndToEnd, AFullDiskLeavesTheOutputsAsTheyWere) {
+  struct Case {
+    std::size_t size;
+    std::string message;
+  };
+  const std::vector<Case> cases = {{100, "unable to close output file: SortFParloView.i3"},
+                                   {70000, "unable to write file SortFParloView.i3"}};
+  SmallDisk disk(work_, "256k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  Write(work_ / "Sort.evt", kEvents);
+  Write(work_ / "SortFParloView.i3", "old i3");
+  Write(work_ / "SortFParloView.m3", "old m3");
+  WriteTemplates({"ParloView.m3"});
+  disk.Fill();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Write(templates_ / "ParloView.i3", std::string(c.size - 1, 'x') + "\n");
+    EXPECT_EQ(Run({"-templates", TemplateDir(), "-Parlo", "F", "Sort"}),
+              (Outcome{1, "tessel: " + c.message + "\n",
+                       "tessel: note: SortFParloView.i3: No space left on device\n"}));
+    EXPECT_EQ(Read(work_ / "SortFParloView.i3"), "old i3");
+    EXPECT_EQ(Read(work_ / "SortFParloView.m3"), "old m3");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.i3",
+                                                "SortFParloView.m3", "filler"}));
+  }
 }
 
 // The outputs go into the -o directory, --list-outputs names them without
@@ -329,14 +396,10 @@ TEST_F(EndToEnd, BuildsGetTheOutputsNamedAndTheirDependencies) {
 
 TEST_F(EndToEnd, ADepfileThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile) {
   Write(work_ / "Sort.evt", kEvents);
-  fs::create_directory(work_ / "Sort.d");
   EXPECT_EQ(Run({"--depfile", "none/Sort.d", "-Parlo", "F", "Sort"}),
             (Outcome{1, "", "tessel: unable to write depfile none/Sort.d\n"}));
-  EXPECT_EQ(Run({"--depfile", "Sort.d", "-Parlo", "F", "Sort"}),
-            (Outcome{1, "", "tessel: unable to rename Sort.d.tmp to Sort.d\n"}));
-  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "Sort.d", "SortFParloView.i3",
-                                              "SortFParloView.m3"}));
-  EXPECT_TRUE(fs::is_directory(work_ / "Sort.d"));
+  EXPECT_EQ(Entries(),
+            (std::set<std::string>{"Sort.evt", "SortFParloView.i3", "SortFParloView.m3"}));
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class FakeWriter final : public Writer {
     const FakeFileSystem::Fault* fault = fs_.FaultOf(fs_.writeFaults, path_);
     if (fault && file.size() + text.size() > fault->at) {
       file.append(text.substr(0, fault->at - std::min(fault->at, file.size())));
+      fs_.failure = fault->errors.empty() ? "" : fault->errors.front();
       return fault->status;
     }
     file.append(text);
@@ -65,7 +66,9 @@ class FakeWriter final : public Writer {
   IoStatus Close() override {
     fs_.log.push_back("close " + path_);
     const FakeFileSystem::Fault* fault = fs_.FaultOf(fs_.closeFaults, path_);
-    return fault ? fault->status : IoStatus::Ok;
+    if (!fault) return IoStatus::Ok;
+    fs_.failure = fault->errors.empty() ? "" : fault->errors.front();
+    return fault->status;
   }
 
  private:
@@ -78,26 +81,66 @@ class FakeWriter final : public Writer {
 const FakeFileSystem::Fault* FakeFileSystem::FaultOf(const std::map<std::string, Fault>& faults,
                                                      const std::string& path) const {
   auto it = faults.find(path);
+  // A fault set for a name is also one of that name's temporary files.
+  if (auto target = targetOf.find(path); it == faults.end() && target != targetOf.end()) {
+    it = faults.find(target->second);
+  }
   return it == faults.end() ? nullptr : &it->second;
 }
 
 std::unique_ptr<Reader> FakeFileSystem::OpenRead(const std::string& path) {
   auto it = files.find(path);
-  if (it == files.end() || unopenable.count(path)) return nullptr;
+  if (it == files.end() || unopenable.count(path)) {
+    failure = it == files.end() ? "No such file or directory" : openFailure;
+    return nullptr;
+  }
   log.push_back("read " + path);
   return std::make_unique<FakeReader>(*this, path, it->second);
 }
 
 std::unique_ptr<Writer> FakeFileSystem::OpenWrite(const std::string& path) {
-  if (unopenable.count(path)) return nullptr;
+  if (unopenable.count(path)) {
+    failure = openFailure;
+    return nullptr;
+  }
   log.push_back("write " + path);
   files[path].clear();
   return std::make_unique<FakeWriter>(*this, path);
 }
 
+std::optional<Replacement> FakeFileSystem::OpenReplacement(const std::string& path, Links) {
+  std::size_t slash = path.rfind('/') + 1;  // 0 without one
+  std::string temporary = path.substr(0, slash) + "." + path.substr(slash) + "." +
+                          std::to_string(temporaries + 1) + ".tmp";
+  if (unopenable.count(path) || directories.count(path) || unopenable.count(temporary)) {
+    failure = directories.count(path) ? "Is a directory" : openFailure;
+    return std::nullopt;
+  }
+  ++temporaries;
+  targetOf[temporary] = path;
+  log.push_back("write " + temporary);
+  files[temporary].clear();
+  return Replacement{std::make_unique<FakeWriter>(*this, temporary), temporary, path};
+}
+
+std::optional<FileId> FakeFileSystem::IdOf(const std::string& path) {
+  std::string name = path.empty() ? "." : path;
+  if (name != "." && !files.count(name) && !directories.count(name)) return std::nullopt;
+  auto [it, added] = ids.try_emplace(name, ids.size() + 1);
+  return FileId{1, it->second};
+}
+
+std::vector<std::string> FakeFileSystem::Temporaries() const {
+  std::vector<std::string> names;
+  for (const auto& [temporary, target] : targetOf) {
+    if (files.count(temporary)) names.push_back(temporary);
+  }
+  return names;
+}
+
 PathKind FakeFileSystem::KindOf(const std::string& path) {
   if (path == "." || directories.count(path)) return PathKind::Directory;
-  return files.count(path) ? PathKind::Other : PathKind::Missing;
+  return files.count(path) ? PathKind::Regular : PathKind::Missing;
 }
 
 bool FakeFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -115,6 +158,10 @@ void FakeFileSystem::Remove(const std::string& path) {
 }
 
 void FakeFileSystem::Print(Stream stream, std::string_view text) {
+  if (stream == Stream::Out && stdoutFailure) {
+    if (!outFailed) outFailed = stdoutFailure;
+    return;
+  }
   (stream == Stream::Out ? out : err).append(text);
   console.append(text);
 }

@@ -96,7 +96,8 @@ diagnostics() {
   local sort
   sort="cp '$(realpath "$2")' Sort.evt"
   scratch=$(mktemp -d)
-  trap 'rm -rf "$scratch"' EXIT
+  trap 'while read -r disk; do umount "$disk"; done <"$scratch/disks"; rm -rf "$scratch"' EXIT
+  : >"$scratch/disks"
   render >"$scratch/page.txt" || fail "groff cannot render the page"
 
   expect : "" "no input files specified"
@@ -135,12 +136,32 @@ diagnostics() {
   expect "$sort" "-o gen Sort" "output directory does not exist: "
   expect "$sort" "-o Sort.evt Sort" "output directory is not a directory: "
   expect "$sort" "--depfile none/Sort.d Sort" "unable to write depfile "
-  expect "$sort; mkdir Sort.d" "--depfile Sort.d Sort" "unable to rename " ".tmp to "
-  expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: "
-  expect "$sort; ln -s /dev/full SortAlgClass.i3" Sort "unable to close output file: "
+  expect "$sort; mkdir Sort.d" "--depfile Sort.d Sort" "depfile " \
+    " is not a regular file; name a file for the make rule"
+  expect "$sort" "--depfile Sort.evt Sort" "depfile " \
+    " is also a file that the run reads or writes (" "); name another file for the make rule"
+  expect : "--depfile= Sort" 'empty file name after "--depfile"'
+  expect : "--dump-templates=" 'empty directory name after "--dump-templates"'
+  expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: " \
+    "tessel: note: " ": Is a directory"
+  expect "$sort; ln -s /dev/full SortAlgClass.i3" Sort "unable to open output file: " \
+    "not a regular file"
+  # A full disk needs a small file system of its own, which only root may mount.
   # The output is buffered: only a template larger than the buffer fails in a write.
-  expect "$sort; ln -s /dev/full SortAlgClass.i3; mkdir t; repeat 200000 x >t/AlgClass.i3" \
-    "-templates t Sort" "unable to write file "
+  if ((EUID == 0)); then
+    mkdir "$scratch/big" && repeat 200000 x >"$scratch/big/AlgClass.i3"
+    local full="mount -t tmpfs -o size=64k tessel-test \"\$PWD\" && echo \"\$PWD\" >>'$scratch/disks'"
+    full+=" && cd \"\$PWD\" && $sort && (repeat 200000 x >filler 2>/dev/null || :)"
+    expect "$full" Sort "unable to close output file: " "No space left on device"
+    expect "$full" "-templates $scratch/big Sort" "unable to write file "
+  fi
+  # Standard output that cannot be written fails the run.
+  line=$(cd "$scratch" && "$tessel" --list-outputs Sort 2>&1 >/dev/full)
+  status=$?
+  ((status == 1)) || fail "tessel --list-outputs Sort >/dev/full: exit status $status, expected 1"
+  [[ $line == "tessel: write error: No space left on device" ]] ||
+    fail "tessel --list-outputs Sort >/dev/full: printed [$line]"
+  grep -qF -- "write error: " "$scratch/page.txt" || fail "the page lacks [write error: ]"
   expect "$sort; mkdir t" "-templates t Sort" "unable to open input file: "
   expect "$sort; mkdir -p t/AlgClass.i3" "-templates t Sort" "unable to read "
   expect "$sort; mkdir t; echo '#}' >t/AlgClass.i3" "-templates t Sort" \

@@ -1,0 +1,14 @@
+// The temporary files that the program has made and not yet renamed or
+// removed. An interruption or termination removes them before the program
+// ends, so that a stopped run leaves nothing behind but what it had finished.
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+// From now until Forget(path), path is removed on SIGINT, SIGTERM or SIGHUP.
+void RemoveOnSignal(const std::string& path);
+void Forget(const std::string& path);
+
+}  // namespace tessel
