@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -1154,6 +1155,109 @@ TEST(DriverWarnings, ASyntaxErrorAfterAnAlgDataSectionGetsAHint) {
   later.fs.files["Later.evt"] = world.fs.files["Later.evt"];
   EXPECT_EQ(tessel::Run(std::vector<std::string>{"Later"}, later.fs, later.builtins), 1);
   EXPECT_EQ(later.fs.err, "");
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// --check reads, checks and expands as a run does, and writes nothing: no
+// output, no temporary file, no depfile; its status is the run's.
+TEST(DriverCheck, WritesNothingAndEndsAsTheRunWould) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::function<void(World&)> arrange;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string twice = "OUTPUT Swap;\nUPDATE Swap;\n";
+  const Case cases[] = {
+      {"Clean", {"--check", "--depfile", "d", "Sort"}, NoFault, 0, "", ""},
+      {"BadEventFile",
+       {"--check", "Sort", "Bad"},
+       NoFault,
+       1,
+       "tessel: file Bad.evt, line 1: syntax error, expected IMPORT, ALGDATA, OUTPUT, PROCEDURE, "
+       "UPDATE, or FEEDBACK, but found <identifier> = \"bogus\"\n",
+       ""},
+      {"TemplateStops",
+       {"--check", "Sort"},
+       [](World& w) { w.builtins.texts["IE.m3"] = "#}\n"; },
+       1,
+       "",
+       "tessel: bad template file built-in IE.m3, line 1: \"#}\" with no loop open\n"},
+      {"MissingTemplate",
+       {"--check", "-templates", "T", "Sort"},
+       [](World& w) { w.fs.files.erase("T/IE.m3"); },
+       1,
+       "tessel: unable to open input file: T/IE.m3\n",
+       ""},
+      {"VerifyInMemory",
+       {"--check", "--verify", "-Lineo", "V", "Sort"},
+       NoFault,
+       1,
+       "",
+       "tessel: file SortVLineoView.i3, line 1: expected INTERFACE or MODULE, found 'LineoView' "
+       "(from built-in LineoView.i3, line 1)\n"
+       "tessel: file SortVLineoView.m3, line 1: expected INTERFACE or MODULE, found 'LineoView' "
+       "(from built-in LineoView.m3, line 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    World world;
+    world.fs.files["Twice.evt"] = twice;
+    c.arrange(world);
+    std::map<std::string, std::string> before = world.fs.files;
+    EXPECT_EQ(tessel::Run(c.args, world.fs, world.builtins), c.status);
+    EXPECT_EQ(world.fs.out, c.out);
+    EXPECT_EQ(world.fs.err, c.err);
+    EXPECT_THAT(world.Created(), IsEmpty());
+    EXPECT_EQ(world.fs.files, before);
+  }
+}
+
+// Standard output that cannot be written fails the run, on standard error,
+// whether it carried data or the run's own error.
+TEST(DriverStandardOutput, AFailedWriteFailsTheRun) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--list-outputs", "Sort"}, "tessel: write error: No space left on device\n"},
+      {{"--help"}, "tessel: write error: No space left on device\n"},
+      {{"Bad"}, "tessel: write error: No space left on device\n"},
+      {{"--list-outputs", "Sort.txt"}, "tessel: input file has unrecognized extension: Sort.txt\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    World world;
+    world.fs.stdoutFailure = "No space left on device";
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 1);
+    EXPECT_EQ(world.fs.err, err);
+  }
+}
+
+// The check for outputs named twice is linear in the number of names: twice
+// the event files take about twice the time, not four times.
+TEST(DriverBuild, ListingManyEventFilesTakesTimeInProportion) {
+  auto seconds = [](std::size_t files) {
+    std::vector<std::string> args = {"--list-outputs"};
+    for (std::size_t i = 0; i < files; ++i)
+      args.push_back("dir" + std::to_string(i % 7) + "/A" + std::to_string(i));
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      World world;
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 0);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  double single = seconds(3000);
+  double doubled = seconds(6000);
+  EXPECT_LT(doubled, 3 * single + 0.05) << single << " s, then " << doubled << " s";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,10 +68,15 @@ class EndToEnd : public testing::Test {
   }
 
   // Runs the program in the work directory; the captured streams live outside it.
-  Outcome Run(std::vector<std::string> args) {
+  Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
+
+  // Starts the program in the work directory, with its streams in files of the
+  // run's own; Wait gives its outcome.
+  pid_t Start(std::vector<std::string> args) {
     std::string binary = TESSEL_BINARY;
-    std::string outPath = (root_ / "stdout").string();
-    std::string errPath = (root_ / "stderr").string();
+    int run = runs_++;
+    std::string outPath = (root_ / ("stdout" + std::to_string(run))).string();
+    std::string errPath = (root_ / ("stderr" + std::to_string(run))).string();
     std::string workPath = work_.string();
     std::vector<char*> argv = {binary.data()};
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -87,9 +93,15 @@ class EndToEnd : public testing::Test {
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
+    streams_[pid] = {outPath, errPath};
+    return pid;
+  }
+
+  Outcome Wait(pid_t pid) {
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
+    auto [outPath, errPath] = streams_[pid];
     return {WEXITSTATUS(status), Read(outPath), Read(errPath)};
   }
 
@@ -129,6 +141,8 @@ class EndToEnd : public testing::Test {
 
   std::string TemplateDir() const { return templates_.string(); }
 
+  int runs_ = 0;
+  std::map<pid_t, std::pair<std::string, std::string>> streams_;
   ScratchDir scratch_{"e2e"};
   const fs::path& root_ = scratch_.path();
   fs::path work_;
@@ -363,6 +377,85 @@ TEST_F(EndToEnd, AFullDiskLeavesTheOutputsAsTheyWere) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.i3",
                                                 "SortFParloView.m3", "filler"}));
   }
+}
+
+// A terminated run removes its temporary files, and the outputs there before
+// stay as they were. The run is stopped as soon as its first temporary file
+// appears, which a large event file makes it reach well before its end.
+TEST_F(EndToEnd, ATerminatedRunLeavesTheOutputsAsTheyWere) {
+  std::string events;
+  for (int i = 0; i < 50000; ++i)
+    events += "OUTPUT Event" + std::to_string(i) + " (a, b: INTEGER);\n";
+  Write(work_ / "Sort.evt", events);
+  std::set<std::string> expected = {"Sort.evt"};
+  for (const std::string& name : kDefaultTemplates) {
+    Write(work_ / ("Sort" + name), "old " + name);
+    expected.insert("Sort" + name);
+  }
+  pid_t pid = Start({"Sort"});
+  bool begun = false;
+  for (int poll = 0; poll < 100000 && !begun; ++poll) {
+    for (const std::string& name : Entries()) begun = begun || name.ends_with(".tmp");
+  }
+  ASSERT_TRUE(begun) << "no temporary file seen";
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status)) GTEST_SKIP() << "the run ended before the signal came";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Entries(), expected);
+  for (const std::string& name : kDefaultTemplates) {
+    EXPECT_EQ(Read(work_ / ("Sort" + name)), "old " + name);
+  }
+}
+
+// Runs at once that share one depfile never meet in a temporary file: every
+// one succeeds, and the depfile is whole.
+TEST_F(EndToEnd, RunsAtOnceShareADepfile) {
+  Write(work_ / "Sort.evt", kEvents);
+  const std::string rule = "SortFParloView.i3 \\\nSortFParloView.m3: \\\n  Sort.evt\n";
+  for (int round = 0; round < 25; ++round) {
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 4; ++i)
+      runs.push_back(Start({"--depfile", "Sort.d", "-Parlo", "F", "Sort"}));
+    for (pid_t pid : runs) EXPECT_EQ(Wait(pid), Success()) << "round " << round;
+    ASSERT_EQ(Read(work_ / "Sort.d"), rule) << "round " << round;
+  }
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "Sort.d", "SortFParloView.i3",
+                                              "SortFParloView.m3"}));
+}
+
+// A depfile's name that would replace something else is refused before
+// anything is written: a device, the event file, a template that the run reads.
+TEST_F(EndToEnd, ADepfileNameThatIsNoDepfileIsRefused) {
+  Write(work_ / "Sort.evt", kEvents);
+  WriteTemplates({"ParloView.i3", "ParloView.m3"});
+  fs::create_symlink("/dev/null", work_ / "null.d");
+  const std::string other = "; name another file for the make rule\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"null.d", "tessel: depfile null.d is not a regular file; name a file for the make rule\n"},
+      {"./Sort.evt",
+       "tessel: depfile ./Sort.evt is also a file that the run reads or writes "
+       "(Sort.evt)" +
+           other},
+      {TemplateDir() + "/ParloView.m3", "tessel: depfile " + TemplateDir() +
+                                            "/ParloView.m3 is also a file that the run reads or "
+                                            "writes (" +
+                                            TemplateDir() + "/ParloView.m3)" + other},
+      {"SortFParloView.i3",
+       "tessel: depfile SortFParloView.i3 is also a file that the run reads "
+       "or writes (SortFParloView.i3)" +
+           other},
+  };
+  for (const auto& [depfile, message] : cases) {
+    SCOPED_TRACE(depfile);
+    EXPECT_EQ(Run({"--depfile", depfile, "-templates", TemplateDir(), "-Parlo", "F", "Sort"}),
+              (Outcome{1, "", message}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "null.d"}));
+    EXPECT_EQ(Read(work_ / "Sort.evt"), kEvents);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // The outputs go into the -o directory, --list-outputs names them without
