@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -377,6 +379,46 @@ TEST_F(EndToEnd, AFullDiskLeavesTheOutputsAsTheyWere) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "SortFParloView.i3",
                                                 "SortFParloView.m3", "filler"}));
   }
+}
+
+// An output name too long for the file system is found before any file of the
+// event file takes its name, even when the shorter names before it fit.
+TEST_F(EndToEnd, AnOutputNameTooLongForTheFileSystemWritesNothing) {
+  const std::string alg(240, 'A');  // AlgClass.i3 fits, TranscriptView.i3 does not
+  Write(work_ / (alg + ".evt"), kEvents);
+  EXPECT_EQ(Run({alg}),
+            (Outcome{1, "tessel: unable to open output file: " + alg + "TranscriptView.i3\n",
+                     "tessel: note: " + alg + "TranscriptView.i3: File name too long\n"}));
+  EXPECT_EQ(Entries(), std::set<std::string>{alg + ".evt"});
+}
+
+// With --write-if-changed, a unit that comes out as it was keeps its file,
+// time stamp and all; the one that changed is replaced.
+TEST_F(EndToEnd, WriteIfChangedReplacesOnlyTheUnitsThatChanged) {
+  Write(work_ / "Sort.evt", kEvents);
+  WriteTemplates(kDefaultTemplates);
+  ASSERT_EQ(Run({"-templates", TemplateDir(), "Sort"}), Success());
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  std::map<std::string, std::uintmax_t> inodes;
+  for (const std::string& name : kDefaultTemplates) {
+    fs::last_write_time(work_ / ("Sort" + name), past);
+    struct stat info;
+    ASSERT_EQ(stat((work_ / ("Sort" + name)).c_str(), &info), 0);
+    inodes[name] = info.st_ino;
+  }
+  Write(templates_ / "IE.m3", "changed #(_ALGNAME_)\n");
+  ASSERT_EQ(Run({"--write-if-changed", "-templates", TemplateDir(), "Sort"}), Success());
+  for (const std::string& name : kDefaultTemplates) {
+    SCOPED_TRACE(name);
+    fs::path output = work_ / ("Sort" + name);
+    bool changed = name == "IE.m3";
+    EXPECT_EQ(Read(output), changed ? "changed Sort\n" : name + " Sort\n");
+    EXPECT_EQ(fs::last_write_time(output) == past, !changed);
+    struct stat info;
+    ASSERT_EQ(stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino == inodes[name], !changed);
+  }
+  EXPECT_EQ(Entries().size(), kDefaultTemplates.size() + 1);
 }
 
 // A terminated run removes its temporary files, and the outputs there before
