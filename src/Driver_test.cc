@@ -529,7 +529,8 @@ TEST(DriverFailure, AParseErrorNamesTheCompletedPath) {
 // names the template as the run found it; the files stay as they were.
 TEST(DriverFailure, ATemplateFaultIsLocatedAndLeavesTheFilesAsTheyWere) {
   const std::string noLoop = "before #(_ALGNAME_)\n#}\nafter\n";
-  const std::string longName = "before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n";
+  // The list is closed, as a template's would be, so that no warning comes first.
+  const std::string longName = "before #(_ALGNAME_)\n$" + std::string(1025, 'x') + "\nafter\n!\n";
   const std::string tooLong = ": 1,025 characters, the limit is 1,024)";
   struct Case {
     std::vector<std::string> args;

@@ -38,10 +38,15 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
 // The placeholder nearest to a misspelt one, letter case aside.
 std::string_view Nearest(std::string_view shaped) {
-  std::string upper(shaped);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string upper = Upper(shaped);
   if (!upper.ends_with("_)")) upper += upper.ends_with('_') ? ")" : "_)";
   std::string_view best;
   std::size_t bestDistance = SIZE_MAX;
@@ -56,10 +61,90 @@ std::string_view Nearest(std::string_view shaped) {
   return best;
 }
 
+// How many slips of the keys a word may be from another line directive than
+// the one it is read as, and still be taken for that one: "#{_OUPUT" is one
+// from "#{_OUTPUT", "#{_UDPATE" two from "#{_UPDATE".
+constexpr std::size_t kNearMiss = 2;
+
+// The line directive that a word made of a marker and the letters glued to
+// it most likely means, letter case aside: one within kNearMiss of it that is
+// nearer than the marker read, or else the marker read.
+std::string_view MeantDirective(std::string_view word, std::string_view read) {
+  std::string upper = Upper(word);
+  std::string_view best = read;
+  std::size_t bestDistance = EditDistance(upper, read);
+  for (const Directive& d : kDirectives) {
+    if (!d.atLineStart) continue;
+    std::size_t distance = EditDistance(upper, d.marker);
+    if (distance <= kNearMiss && distance < bestDistance) {
+      best = d.marker;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Whether text, which the writer collects into a name, is shaped like an
+// interface name once blanks, carriage returns and "$" are dropped; a
+// placeholder counts as part of a name, since it usually writes one.
+bool IsNameShaped(std::string_view text) {
+  bool empty = true;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    char c = text[p];
+    if (c == '$' || c == ' ' || c == '\r') continue;
+    if (const Directive* d = c == '#' ? DirectiveAt(text, p, false) : nullptr) {
+      p += d->marker.size() - 1;
+    } else if (!(empty ? IsLetter(c) : IsIdentifierChar(c))) {
+      return false;
+    }
+    empty = false;
+  }
+  return true;
+}
+
+// Whether a line without "$" that an open import list takes is template text
+// rather than a name: what the writer collects of it before the list ends is
+// no name, a reserved word, or dropped by a "!" that follows it.
+bool TakenFromText(std::string_view line) {
+  std::size_t bang = line.find('!');
+  std::size_t end = std::min(bang, line.find(MarkerOf(Kind::Imports)));
+  std::string_view part = line.substr(0, end);
+  std::string collected;
+  for (char c : part) {
+    if (c != '$' && c != ' ' && c != '\r') collected += c;
+  }
+  if (collected.empty()) return false;
+  bool dropped = bang != std::string_view::npos && bang == end;
+  return dropped || !IsNameShaped(part) || m3::IsKeyword(collected);
+}
+
+// The line as messages show it, without the carriage returns that end it.
+std::string_view Shown(std::string_view line) {
+  return line.substr(0, line.find_last_not_of('\r') + 1);
+}
+
 struct OpenLoop {
   std::size_t line;
   Kind kind;
   bool overArguments;
+};
+
+// A line of the template and how messages show it.
+struct ShownLine {
+  std::size_t number;
+  std::string text;
+};
+
+// An import list, opened by a "$" line, that no "!" has ended yet in the
+// lines so far.
+struct OpenList {
+  ShownLine opener;
+  // The line of the last "#(_IMPORTS_)" before it, which it most likely
+  // meant to precede; 0 for none.
+  std::size_t importsBefore;
+  // The first line of template text that it takes for a name, told of when
+  // the list ends: a list never closed takes all that follows, and says so.
+  std::optional<ShownLine> took;
 };
 
 class Checker {
@@ -70,7 +155,7 @@ class Checker {
     std::size_t number = 1;
     for (std::size_t start = 0; start < text.size(); ++number) {
       std::size_t end = std::min(text.find('\n', start), text.size());
-      CheckLine(text.substr(start, end - start), number, start == 0);
+      CheckLine(text.substr(start, end - start), number);
       start = end + 1;
     }
     for (const OpenLoop& loop : open_) {
@@ -79,6 +164,7 @@ class Checker {
                           "runs once, for the first " + std::string(what) +
                           ", up to the end of the template; end the loop with a \"#}\" line");
     }
+    if (list_) WarnListNeverClosed(*list_);
     std::stable_sort(warnings_.begin(), warnings_.end(),
                      [](const Warning& a, const Warning& b) { return a.line < b.line; });
     return std::move(warnings_);
@@ -89,14 +175,45 @@ class Checker {
     warnings_.push_back({static_cast<std::int64_t>(line), std::move(text)});
   }
 
-  void CheckLine(std::string_view line, std::size_t number, bool first) {
+  void CheckLine(std::string_view line, std::size_t number) {
     if (const Directive* d = DirectiveAt(line, 0, true)) {
+      CheckGluedWord(line, *d, number);
       Structure(*d, number);
       CheckIgnoredRest(line.substr(d->marker.size()), d->marker, number);
       return;
     }
-    if (line.starts_with('$')) CheckImportLine(line, number, first);
+    CheckIndented(line, number);
+    CheckImports(line, number);
     CheckPlaceholders(line, number);
+    lineWritten_ = true;
+  }
+
+  // Letters, digits or "_" right after a line directive's marker make a word
+  // that looks like a directive, but the marker alone is read: "#{_Output" is
+  // "#{", a loop over all events, and the rest of its line is ignored.
+  void CheckGluedWord(std::string_view line, const Directive& d, std::size_t number) {
+    std::size_t end = d.marker.size();
+    while (end < line.size() && IsIdentifierChar(line[end])) ++end;
+    if (end == d.marker.size()) return;
+    std::string_view word = line.substr(0, end);
+    Warn(number, Quoted(word) + " is not a directive: its line is read as " + Quoted(d.marker) +
+                     " and the rest of the line is ignored; did you mean " +
+                     std::string(MeantDirective(word, d.marker)) + "?");
+  }
+
+  // A line directive after blanks is copied as text. The loops are followed
+  // as meant all the same, so that the warning lands on this line, not on a
+  // loop that then seems never closed or on a "#|" that seems out of place.
+  void CheckIndented(std::string_view line, std::size_t number) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == 0 || start == std::string_view::npos) return;
+    const Directive* d = DirectiveAt(line, start, true);
+    if (!d) return;
+    Warn(number, Quoted(line.substr(0, start + d->marker.size())) +
+                     " is copied as text: a line directive counts only at the very start of "
+                     "its line; remove the blanks before " +
+                     Quoted(d->marker));
+    Structure(*d, number);
   }
 
   void Structure(const Directive& d, std::size_t number) {
@@ -144,37 +261,71 @@ class Checker {
     }
   }
 
-  // The writer drops blanks, carriage returns and "$" from a name; a
-  // placeholder counts as part of a name, since it usually writes one.
-  void CheckImportLine(std::string_view line, std::size_t number, bool first) {
-    std::string shown(line.substr(0, line.find_last_not_of('\r') + 1));
-    if (first) {
-      Warn(number, Quoted(shown) +
+  // Follows the import lists through the lines in order, as the writer
+  // collects them: a "$" line opens one, and a "!" or an "#(_IMPORTS_)",
+  // which ends with one, ends it. Loops are not followed.
+  void CheckImports(std::string_view line, std::size_t number) {
+    if (line.starts_with('$')) {
+      CheckImportLine(line, number);
+      if (lineWritten_ && !list_)
+        list_ = OpenList{{number, std::string(Shown(line))}, imports_, {}};
+    } else if (list_ && !list_->took && TakenFromText(line)) {
+      list_->took = {number, std::string(Shown(line))};
+    }
+    bool hasImports = line.find(MarkerOf(Kind::Imports)) != std::string_view::npos;
+    if (list_ && (hasImports || line.find('!') != std::string_view::npos)) CloseList();
+    if (hasImports) imports_ = number;
+  }
+
+  void CloseList() {
+    if (list_->took) WarnListTookText(*list_);
+    list_.reset();
+  }
+
+  // Before the first line feed is written, a "$" is not at a line start.
+  void CheckImportLine(std::string_view line, std::size_t number) {
+    if (!lineWritten_) {
+      Warn(number, Quoted(Shown(line)) +
                        " is copied as text: a \"$\" line only starts an import list after a "
                        "line feed; put a line before it");
-      return;
-    }
-    bool empty = true;
-    bool valid = true;
-    for (std::size_t p = 1; p < line.size() && valid; ++p) {
-      char c = line[p];
-      if (c == '$' || c == ' ' || c == '\r') continue;
-      if (const Directive* d = c == '#' ? DirectiveAt(line, p, false) : nullptr) {
-        p += d->marker.size() - 1;
-      } else {
-        valid = empty ? IsLetter(c) : IsIdentifierChar(c);
-      }
-      empty = false;
-    }
-    if (!valid) {
-      Warn(number, Quoted(shown) +
+    } else if (!IsNameShaped(line)) {
+      Warn(number, Quoted(Shown(line)) +
                        " names no interface: an interface name is a letter followed by "
                        "letters, digits and \"_\"");
     }
   }
 
+  // Once for each list: the lines after the first are most likely text too.
+  void WarnListTookText(const OpenList& list) {
+    std::string fix = list.importsBefore == 0
+                          ? "end the list before it with a line \"#(_IMPORTS_)\""
+                          : "move line " + std::to_string(list.opener.number) + " above the " +
+                                "\"#(_IMPORTS_)\" of line " + std::to_string(list.importsBefore);
+    Warn(list.took->number, Quoted(list.took->text) +
+                                " is taken for an interface name and not written: the import list "
+                                "that line " +
+                                std::to_string(list.opener.number) + " opens is still open; " +
+                                fix);
+  }
+
+  void WarnListNeverClosed(const OpenList& list) {
+    std::string fix = list.importsBefore == 0 ? "end the list with a line \"#(_IMPORTS_)\""
+                                              : "move it above the \"#(_IMPORTS_)\" of line " +
+                                                    std::to_string(list.importsBefore);
+    Warn(list.opener.number,
+         Quoted(list.opener.text) +
+             " opens an import list that is never closed: its names are lost, and "
+             "every line after it is taken for a name and not written; " +
+             fix);
+  }
+
   bool hasViewName_;
   std::vector<OpenLoop> open_;
+  std::optional<OpenList> list_;
+  std::size_t imports_ = 0;  // the line of the last "#(_IMPORTS_)" so far
+  // Whether a line of text came before, and wrote its line feed: the lines of
+  // line directives write nothing.
+  bool lineWritten_ = false;
   std::vector<Warning> warnings_;
 };
 

@@ -56,6 +56,35 @@ std::string Ignored(std::string_view placeholder, std::string_view marker) {
          std::string(marker) + "\" line is ignored; put it on a line of its own";
 }
 
+std::string Glued(std::string_view word, std::string_view read, std::string_view meant) {
+  return "\"" + std::string(word) + "\" is not a directive: its line is read as \"" +
+         std::string(read) + "\" and the rest of the line is ignored; did you mean " +
+         std::string(meant) + "?";
+}
+
+std::string Indented(std::string_view shown, std::string_view marker) {
+  return "\"" + std::string(shown) +
+         "\" is copied as text: a line directive counts only at the very start of its line; "
+         "remove the blanks before \"" +
+         std::string(marker) + "\"";
+}
+
+const std::string kEndList = "end the list with a line \"#(_IMPORTS_)\"";
+const std::string kEndListBefore = "end the list before it with a line \"#(_IMPORTS_)\"";
+
+std::string ListNeverClosed(std::string_view line, std::string_view fix) {
+  return "\"" + std::string(line) +
+         "\" opens an import list that is never closed: its names are lost, and every line "
+         "after it is taken for a name and not written; " +
+         std::string(fix);
+}
+
+std::string TakenForName(std::string_view line, int opener, std::string_view fix) {
+  return "\"" + std::string(line) +
+         "\" is taken for an interface name and not written: the import list that line " +
+         std::to_string(opener) + " opens is still open; " + std::string(fix);
+}
+
 const Case kCases[] = {
     {"a clean template",
      "x\n$Fmt\n$#(_ALGNAME_)3D\n$ Text Port\r\n$\n#(_IMPORTS_)\n#{\n#{\n#|\n#}\n#}\n",
@@ -82,9 +111,15 @@ const Case kCases[] = {
       {3, NoInterface("$3D#(_ALGNAME_)")},
       {4, NoInterface("$Fmt!")},
       {5, NoInterface("$A-B")}}},
-    {"a '$' line that begins the template",
+    {"a '$' line that begins the template, and the list that the next one opens",
      "$Fmt\n$Rect\n",
      {{1,
+       "\"$Fmt\" is copied as text: a \"$\" line only starts an import list after a line "
+       "feed; put a line before it"},
+      {2, ListNeverClosed("$Rect", kEndList)}}},
+    {"a '$' line after nothing but line directives, which write no line feed",
+     "#{_OUTPUT\n#}\n$Fmt\n$Rect\n!\n",
+     {{3,
        "\"$Fmt\" is copied as text: a \"$\" line only starts an import list after a line "
        "feed; put a line before it"}}},
     {"the view name without one", "#(_ALGNAME_)#(_VIEWNAME_)View\n", {{1, kViewName}}},
@@ -95,9 +130,66 @@ const Case kCases[] = {
     {"'#|' outside an argument loop",
      "#|\n#{\n#|\n#{\n#|\n#}\n#}\n",
      {{1, kSeparator}, {3, kSeparator}}},
-    {"directives not at a line start are text",
-     " #{\n #(_EVNET_)\n",
+    {"directives after text on their line are text, and say nothing",
+     "x #{\n #(_EVNET_)\n",
      {{2, Misspelt("#(_EVNET_)", "#(_EVENT_)")}}},
+    {"a '$' line after #(_IMPORTS_) takes the rest of the template",
+     "x\n$Fmt\n#(_IMPORTS_)\n$Rect\nMODULE M;\n#{_OUTPUT\n#}\nEND M.\n",
+     {{4, ListNeverClosed("$Rect", "move it above the \"#(_IMPORTS_)\" of line 3")}}},
+    {"a list never closed, with no #(_IMPORTS_) before it",
+     "x\n$Fmt\n$Rect\n",
+     {{2, ListNeverClosed("$Fmt", kEndList)}}},
+    {"a list that takes code up to a '!' in it, told once at its first line",
+     "x\n#(_IMPORTS_)\n$Wr\nPROCEDURE P () =\n  BEGIN\n    Wr.PutText(w, \"Hi!\");\n",
+     {{4,
+       TakenForName("PROCEDURE P () =", 3, "move line 3 above the \"#(_IMPORTS_)\" of line 2")}}},
+    {"a reserved word is no interface name",
+     "x\n$Wr\nBEGIN\n!\n",
+     {{3, TakenForName("BEGIN", 2, kEndListBefore)}}},
+    {"a '!' drops the text before it on its line",
+     "x\n$Wr\nHi!\n",
+     {{3, TakenForName("Hi!", 2, kEndListBefore)}}},
+    {"a list that #(_IMPORTS_) ends, after text",
+     "x\n$Fmt\nMODULE #(_ALGNAME_);\n#(_IMPORTS_)\n",
+     {{3, TakenForName("MODULE #(_ALGNAME_);", 2, kEndListBefore)}}},
+    {"names without '$', blank lines, a loop of names and a lone '!' are a list's own",
+     "x\n$Fmt\n\nRect Utils\n#{_OUTPUT\n$#(_EVENT_)Data\n#}\n  #(_ALGNAME_)View\r\n"
+     "#(_IMPORTS_)\n$Wr\n!\nIF a # b THEN Hi! END\n$Fmt!\n",
+     {{13, NoInterface("$Fmt!")}}},
+    {"words glued to a line directive's marker",
+     "x\n#{_Output\n#}\n#{_OUPUT\n#}\n#{_udpate\n#}\n#{_FEEDBACKS\n#}\n"
+     "#{_EVENTS\n#{x\n#|x\n#}end\n#}\n#|y\n",
+     {{2, Glued("#{_Output", "#{", "#{_OUTPUT")},
+      {4, Glued("#{_OUPUT", "#{", "#{_OUTPUT")},
+      {6, Glued("#{_udpate", "#{", "#{_UPDATE")},
+      {8, Glued("#{_FEEDBACKS", "#{_FEEDBACK", "#{_FEEDBACK")},
+      {10, Glued("#{_EVENTS", "#{", "#{")},
+      {11, Glued("#{x", "#{", "#{")},
+      {12, Glued("#|x", "#|", "#|")},
+      {13, Glued("#}end", "#}", "#}")},
+      {15, Glued("#|y", "#|", "#|")},
+      {15, kSeparator}}},
+    {"the rest of a directive's line after a blank or a sign is a comment",
+     "x\n#{ all events\n#{\t the arguments\n#|;\n#} end\r\n#}\r\n"
+     "#{_OUTPUT  the output events\n#}--\n",
+     {}},
+    {"an indented '#}' is text: the loop it was meant to end is not blamed",
+     "x\n#{_OUTPUT\n#(_EVENT_)\n  #}\nafter\n",
+     {{4, Indented("  #}", "#}")}}},
+    {"an indented '#{' is text: the '#|' in the loop it was meant to open is not blamed",
+     "x\n#{\n\t#{\n#(_ARGNAME_)\n#|\n,\n#}\n#}\n",
+     {{3, Indented("\\t#{", "#{")}}},
+    {"an indented '#|' outside an argument loop is told both ways",
+     "x\n #|\n",
+     {{2, Indented(" #|", "#|")}, {2, kSeparator}}},
+    {"a '#' after blanks that begins no line directive",
+     "x\n  # NIL\n    IF a # b THEN\n  #(_ALGNAME_)\n  ##}\n",
+     {}},
+    {"control characters in quoted text are escaped",
+     "x\n$A\tB\n$C\x01\x7f\n!\n$Wr\nP(\r);\n!\n",
+     {{2, NoInterface("$A\\tB")},
+      {3, NoInterface("$C\\x01\\x7f")},
+      {6, TakenForName("P(\\r);", 5, kEndListBefore)}}},
 };
 
 TEST(TemplateCheck, WarnsAboutEachMistakeOnItsLine) {
@@ -121,6 +213,11 @@ TEST(TemplateCheck, SuggestsThePlaceholderMeant) {
                   ElementsAreArray<Warning>({{1, Misspelt(shaped, d.marker)}}));
     }
   }
+}
+
+TEST(TemplateCheck, QuotesPrintableTextAsItIsAndEscapesControlCharacters) {
+  EXPECT_EQ(Quoted("a\\b \"c\" \xc3\xa9 ~"), "\"a\\b \"c\" \xc3\xa9 ~\"");
+  EXPECT_EQ(Quoted(std::string_view("\t\r\n\0\x1f\x7f", 6)), "\"\\t\\r\\n\\x00\\x1f\\x7f\"");
 }
 
 bool IsViewTemplate(std::string_view name) {

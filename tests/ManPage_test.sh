@@ -191,6 +191,18 @@ diagnostics() {
     "tessel: warnings treated as errors (-Werror); nothing written for "
   expect "$sort; mkdir t; printf '\$Fmt\\n' >t/AlgClass.i3" "-Werror -templates t Sort" \
     '" is copied as text: a "$" line only starts an import list after a line feed; put a line before it'
+  local slips='x\n#(_IMPORTS_)\n$Wr\nP();\n!\n#{_Output\n  #}\n$Fmt\n'
+  expect "$sort; mkdir t; printf '$slips' >t/AlgClass.i3" "-Werror -templates t Sort" \
+    '" is taken for an interface name and not written: the import list that line ' \
+    ' opens is still open; ' 'move line ' ' above the "#(_IMPORTS_)" of line ' \
+    '" is not a directive: its line is read as "' \
+    '" and the rest of the line is ignored; did you mean ' \
+    '" is copied as text: a line directive counts only at the very start of its line; remove the blanks before "' \
+    '" opens an import list that is never closed: its names are lost, and every line after it is taken for a name and not written; ' \
+    'move it above the "#(_IMPORTS_)" of line '
+  expect "$sort; mkdir t; printf 'x\\n\$Wr\\nP();\\n!\\n\$Fmt\\n' >t/AlgClass.i3" \
+    "-Werror -templates t Sort" 'end the list before it with a line "#(_IMPORTS_)"' \
+    'end the list with a line "#(_IMPORTS_)"'
 
   # A unit that does not parse, with --verify.
   expect "$sort; mkdir t; echo 'INTERFACE X' >t/AlgClass.i3" "--verify -templates t Sort" \
