@@ -10,8 +10,21 @@ constexpr std::string_view kNinjaStops = "\"&'*<>?^`|";
 // escaped or not.
 constexpr std::string_view kMakeStops = ";=[";
 
-std::string Shown(char c) {
-  return c == '"' ? "'\"'" : "\"" + std::string(1, c) + "\"";
+// Text as a message quotes it, in quotes of the kind that it does not hold.
+std::string Shown(std::string_view text) {
+  char quote = text == "\"" ? '\'' : '"';
+  std::string shown(1, quote);
+  shown += text;
+  shown += quote;
+  return shown;
+}
+
+std::string CannotRead(std::string_view reader, char c) {
+  std::string reason(reader);
+  reason += " cannot read ";
+  reason += Shown({&c, 1});
+  reason += " in a name";
+  return reason;
 }
 
 enum class Side { Target, Prerequisite };
@@ -44,16 +57,15 @@ std::optional<std::string> WhyDepfileCannotName(std::string_view name) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '\n') return "make cannot read a line feed in a name";
     if (byte < 0x20 || byte == 0x7f) return "ninja cannot read a control character in a name";
-    if (kMakeStops.find(c) != std::string_view::npos) {
-      return "make cannot read " + Shown(c) + " in a name";
-    }
-    if (kNinjaStops.find(c) != std::string_view::npos) {
-      return "ninja cannot read " + Shown(c) + " in a name";
-    }
+    if (kMakeStops.find(c) != std::string_view::npos) return CannotRead("make", c);
+    if (kNinjaStops.find(c) != std::string_view::npos) return CannotRead("ninja", c);
     char next = i + 1 < name.size() ? name[i + 1] : '\0';
     // ninja halves no backslashes there, and splits the name after "\$".
     if (c == '\\' && (next == '#' || next == ':' || next == '$')) {
-      return "make and ninja read \"\\" + std::string(1, next) + "\" differently";
+      std::string reason = "make and ninja read ";
+      reason += Shown(name.substr(i, 2));
+      reason += " differently";
+      return reason;
     }
   }
   return std::nullopt;
