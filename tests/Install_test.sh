@@ -37,7 +37,7 @@ if [[ -f $loader ]]; then
     'source "$1" && __load_completion tessel && complete -p tessel' bash "$loader" 2>&1)
   [[ $loaded == "complete -F _tessel tessel" ]] || fail "bash-completion does not load it: $loaded"
 else
-  fail "bash-completion is not installed (the README's package line installs it)"
+  fail "bash-completion is not installed (the README's test command installs it)"
 fi
 
 # man finds the page through the prefix's manual directory.
