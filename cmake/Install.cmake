@@ -1,7 +1,8 @@
-# Installation of the program, its manual page, its bash completion and the
-# CMake package that find_package(tessel) reads, and the packages that cpack
-# makes of them: a Debian package and a tarball. Included from the top-level
-# CMakeLists.txt once the tessel target exists.
+# Installation of the program, its manual page, its bash completion, its
+# documentation, its editor files and the CMake package that
+# find_package(tessel) reads, and the packages that cpack makes of them: a
+# Debian package and a tarball. Included from the top-level CMakeLists.txt once
+# the tessel target exists.
 include(GNUInstallDirs)
 
 set(tessel_man_page "${PROJECT_SOURCE_DIR}/man/tessel.1")
@@ -11,6 +12,17 @@ install(FILES "${tessel_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # bash-completion loads a command's completion on first use from this directory.
 install(FILES "${PROJECT_SOURCE_DIR}/completion/tessel.bash"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME tessel)
+# The documentation keeps the layout of the source tree, so that its links to
+# the examples and between the docs and the editors' notes hold.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" "${PROJECT_SOURCE_DIR}/examples"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/editors/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}/editors")
+install(FILES "${PROJECT_SOURCE_DIR}/editors/textmate/evt.tmLanguage.json"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/editors/textmate")
+# Vim reads share/vim/vimfiles of its own prefix, as packages install it, and
+# finds the syntax, the file type and the compiler plugin there.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/editors/vim/"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/vim/vimfiles")
 
 include(CMakePackageConfigHelpers)
 set(tessel_package_dir "${CMAKE_INSTALL_LIBDIR}/cmake/tessel")

@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "Depfile.h"
+#include "Directives.h"
 #include "EventFile.h"
 #include "FileLayer.h"
 #include "LayoutChecker.h"
@@ -234,6 +235,11 @@ class Driver {
     if (templateDir_) {
       for (const WorkItem& item : workList_)
         used.push_back(JoinPath(*templateDir_, item.templateName));
+    }
+    for (const std::string& name : used) {
+      if (std::optional<std::string> why = WhyDepfileCannotName(name)) {
+        DieOnStderr("depfile cannot name " + Template::Quoted(name) + ": " + *why);
+      }
     }
     for (const std::string& other : used) {
       if (SameFile(path, other)) {

@@ -482,23 +482,37 @@ TEST(Docs, MakefilesGenerateOnceAndAgainOnlyAfterAChange) {
   EXPECT_GE(makefiles, 1);
 }
 
-// On a fresh machine, the README's package line installs what CI installs.
-TEST(Readme, PackageLineIsWhatCiInstalls) {
-  std::string readme = ReadFile(kSourceDir / "README.md");
-  std::string command = "apt-get install -y ";
-  std::size_t start = readme.find(command);
-  ASSERT_NE(start, std::string::npos);
-  start += command.size();
-  std::vector<std::string> listed = Words(readme.substr(start, readme.find('`', start) - start));
+// On a fresh machine, each of the README's two commands installs what it
+// needs first: the one that passes the tests what CI installs, the one that
+// runs the program some of that.
+TEST(Readme, CommandsInstallWhatCiInstalls) {
+  const std::string install = "apt-get install -y ";
+  std::vector<std::string> commands;
+  for (const std::string& line : Lines(ReadFile(kSourceDir / "README.md"))) {
+    if (line.find(install) != std::string::npos) commands.push_back(line);
+  }
+  ASSERT_EQ(commands.size(), 2u);
+  // As root, where sudo may not exist, or through sudo.
+  for (const std::string& command : commands) {
+    EXPECT_THAT(command, testing::StartsWith("    $(command -v sudo) sh -c 'apt-get update && "));
+  }
+  EXPECT_THAT(commands[0], testing::EndsWith("../build/release/tessel ../examples/Sort && ls)"));
+  EXPECT_THAT(commands[1], testing::EndsWith("&& cmake --workflow --preset test"));
+  auto installed = [&](const std::string& command) {
+    std::size_t start = command.find(install) + install.size();
+    return Words(command.substr(start, command.find('\'', start) - start));
+  };
 
   std::string ci = ReadFile(kSourceDir / ".ci" / "run");
   std::size_t open = ci.find("packages=(");
   ASSERT_NE(open, std::string::npos);
   open += std::string("packages=(").size();
-  std::vector<std::string> installed = Words(ci.substr(open, ci.find(')', open) - open));
-  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
-            std::set<std::string>(installed.begin(), installed.end()));
-  EXPECT_EQ(listed.size(), installed.size());
+  std::vector<std::string> ciPackages = Words(ci.substr(open, ci.find(')', open) - open));
+  std::vector<std::string> tested = installed(commands[1]);
+  EXPECT_EQ(std::set<std::string>(tested.begin(), tested.end()),
+            std::set<std::string>(ciPackages.begin(), ciPackages.end()));
+  EXPECT_EQ(tested.size(), ciPackages.size());
+  EXPECT_THAT(ciPackages, testing::IsSupersetOf(installed(commands[0])));
 }
 
 TEST(Docs, EveryTemplateIsExpandedOrRun) {

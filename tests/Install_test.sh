@@ -37,7 +37,37 @@ if [[ -f $loader ]]; then
     'source "$1" && __load_completion tessel && complete -p tessel' bash "$loader" 2>&1)
   [[ $loaded == "complete -F _tessel tessel" ]] || fail "bash-completion does not load it: $loaded"
 else
-  fail "bash-completion is not installed (the README's package line installs it)"
+  fail "bash-completion is not installed (the README's test command installs it)"
+fi
+
+# The docs, laid out as in the source tree.
+docdir=$prefix/share/doc/tessel
+(cd "$source" && ls docs/*.md examples/*.evt editors/README.md editors/textmate/*.json) >"$scratch/docs"
+[[ -s $scratch/docs ]] || fail "no docs in $source"
+while read -r file; do
+  cmp -s "$docdir/$file" "$source/$file" || fail "no $file in $docdir"
+done <"$scratch/docs"
+
+# Vim's runtime files, in the directory under the prefix that a Vim of the
+# same prefix reads: the system's Vim, of /usr, finds what /usr holds there.
+vimfiles=$prefix/share/vim/vimfiles
+for file in syntax/evt.vim ftdetect/evt.vim compiler/tessel.vim; do
+  cmp -s "$vimfiles/$file" "$source/editors/vim/$file" || fail "no Vim file $vimfiles/$file"
+done
+if command -v vim >/dev/null; then
+  (cd "$scratch" && vim -Nu NONE -i NONE -es -c "call writefile(split(&rtp, ','), 'rtp')" -c 'qall!' \
+    </dev/null)
+  grep -qxF "/usr${vimfiles#"$prefix"}" "$scratch/rtp" ||
+    fail "Vim does not read /usr${vimfiles#"$prefix"}: $(cat "$scratch/rtp")"
+  # With that directory, an event file gets its file type, its syntax and the compiler.
+  (cd "$scratch" && vim -Nu NONE -i NONE -es --cmd "set runtimepath^=$vimfiles" -c 'filetype on' \
+    -c 'syntax on' -c 'edit Sort.evt' -c 'compiler tessel' \
+    -c "call writefile([&filetype, b:current_syntax, b:current_compiler], 'vim')" -c 'qall!' \
+    </dev/null)
+  [[ $(cat "$scratch/vim") == $'evt\nevt\ntessel' ]] ||
+    fail "Vim with $vimfiles: $(cat "$scratch/vim")"
+else
+  fail "vim is not installed (the README's test command installs it)"
 fi
 
 # man finds the page through the prefix's manual directory.
@@ -66,4 +96,4 @@ written=$(cd "$work" && find . -mindepth 1 -printf "%P\n" | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $written == "$wanted" ]] || fail "the work directory holds:"$'\n'"$written"
 
-finish "installed into $prefix: bin/tessel, the man page, the bash completion, the CMake package; 12 outputs of Sort.evt"
+finish "installed into $prefix: bin/tessel, the man page, the bash completion, the docs, the Vim files, the CMake package; 12 outputs of Sort.evt"

@@ -140,6 +140,8 @@ diagnostics() {
     " is not a regular file; name a file for the make rule"
   expect "$sort" "--depfile Sort.evt Sort" "depfile " \
     " is also a file that the run reads or writes (" "); name another file for the make rule"
+  expect "$sort; cp Sort.evt \"Tom's.evt\"" "--depfile Sort.d Tom's" 'depfile cannot name "' \
+    'ninja cannot read'
   expect : "--depfile= Sort" 'empty file name after "--depfile"'
   expect : "--dump-templates=" 'empty directory name after "--dump-templates"'
   expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: " \
