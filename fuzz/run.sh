@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DTESSEL_FUZZ=ON -DTESSEL_BUILD_TESTS=OFF \
   -DTESSEL_WERROR=ON -DTESSEL_FUZZ_SECONDS="$seconds"
-for name in eventfile check template writer; do
+for name in eventfile check template writer verify; do
   echo "== fuzz_$name for $seconds s"
   cmake --build build/fuzz --target "fuzz-$name"
 done

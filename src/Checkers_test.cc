@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,8 @@
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
+#include "NestingLimit.h"
+#include "SmallStack.h"
 
 namespace tessel {
 namespace {
@@ -340,6 +344,29 @@ TEST(CheckModula3, RejectsEachBrokenUnitWithTheLineOfTheFault) {
   }
 }
 
+// NOT may open an operand of OR and AND only; the signs may open any operand.
+TEST(CheckModula3, PlacesNotAndTheSignsWhereTheyMayStand) {
+  const struct {
+    std::string_view expression;
+    std::optional<std::string> fault;
+  } kCases[] = {
+      {"NOT a = b", std::nullopt},
+      {"a AND NOT NOT b OR NOT c", std::nullopt},
+      {"NOT -a", std::nullopt},
+      {"a OR b AND c # d + e * -f DIV +g & h", std::nullopt},
+      {"a IN b <= c MOD d / e", std::nullopt},
+      {"a = NOT b", "line 2: expected an expression, found 'NOT'"},
+      {"a * NOT b", "line 2: expected an expression, found 'NOT'"},
+      {"-NOT a", "line 2: expected an expression, found 'NOT'"},
+      {"a AND", "line 2: expected an expression, found ';'"},
+      {"a OR OR b", "line 2: expected an expression, found 'OR'"},
+  };
+  for (const auto& c : kCases) {
+    std::string unit = "INTERFACE D;\nCONST C = " + std::string(c.expression) + ";\nEND D.";
+    EXPECT_EQ(CheckModula3(unit), c.fault) << c.expression;
+  }
+}
+
 // What the scope pass records: scopes with their owners, and the designators used.
 TEST(ScopesOf, RecordsDeclarationsPerScopeAndTheDesignatorsUsed) {
   std::optional<m3::UnitScopes> unit = m3::ScopesOf(
@@ -458,6 +485,152 @@ TEST(CheckModula3, AModuleMayNotDeclareAgainWhatItsInterfaceDeclares) {
   // The interface's imports are its own.
   EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR x := B.y; BEGIN END A.", kExported),
             "line 2: B.y: B is neither imported nor declared");
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+std::string Repeat(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+static_assert(kMaxNesting == 256, "the messages below name the limit");
+constexpr std::string_view kTooDeep = "nesting deeper than 256 levels";
+constexpr int kFarBeyond = 10000;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The stack that the deepest text accepted may take: a sixteenth of the
+// usual 8 MiB, half as much again as the checkers take at the limit in a
+// debug build (320 KiB), and four times that where AddressSanitizer's red
+// zones swell every frame (1 MiB).
+constexpr std::size_t kCheckerStack = (kAddressSanitizer ? 4 : 1) * 512 * 1024;
+
+// A text with a construct nested n levels deep, as the checkers count them.
+struct Nesting {
+  std::string_view construct;
+  std::string (*text)(int n);
+  int line;                     // that of the first level past the limit
+  std::string_view after = {};  // what the fault says after the limit
+};
+
+// Each text is accepted at the limit, on a small stack, and refused one
+// level past it and far beyond it, with the line of the first level too many.
+void ExpectBounded(const std::function<std::optional<std::string>(std::string_view)>& check,
+                   const Nesting& nesting) {
+  SCOPED_TRACE(nesting.construct);
+  std::optional<std::string> atTheLimit = "not run";
+  OnSmallStack([&] { atTheLimit = check(nesting.text(kMaxNesting)); }, kCheckerStack);
+  EXPECT_EQ(atTheLimit, std::nullopt);
+  std::string fault = "line " + std::to_string(nesting.line) + ": " + std::string(kTooDeep);
+  EXPECT_THAT(check(nesting.text(kMaxNesting + 1)), Optional(Eq(fault)));
+  EXPECT_THAT(check(nesting.text(kFarBeyond)), Optional(Eq(fault)));
+}
+
+std::string InInterface(std::string_view declaration) {
+  return "INTERFACE D;\n" + std::string(declaration) + ";\nEND D.";
+}
+
+const Nesting kDeepUnits[] = {
+    {"parentheses",
+     [](int n) {
+       return InInterface("CONST C = " + Repeat("(", n - 1) + "1" + Repeat(")", n - 1));
+     },
+     2},
+    {"calls",
+     [](int n) {
+       return InInterface("CONST C = " + Repeat("F(", n - 1) + "1" + Repeat(")", n - 1));
+     },
+     2},
+    {"subscripts",
+     [](int n) {
+       return InInterface("CONST C = " + Repeat("a[", n - 1) + "0" + Repeat("]", n - 1));
+     },
+     2},
+    {"constructors",
+     [](int n) {
+       return InInterface("CONST C = " + Repeat("T{", n - 1) + "1" + Repeat("}", n - 1));
+     },
+     2},
+    {"REF", [](int n) { return InInterface("TYPE T = " + Repeat("REF ", n - 1) + "INTEGER"); }, 2},
+    {"open arrays",
+     [](int n) { return InInterface("TYPE T = " + Repeat("ARRAY OF ", n - 1) + "INTEGER"); }, 2},
+    {"records",
+     [](int n) {
+       return InInterface("TYPE T = " + Repeat("RECORD f: ", n - 1) + "INTEGER" +
+                          Repeat(" END", n - 1));
+     },
+     2},
+    {"objects",
+     [](int n) {
+       return InInterface("TYPE T = " + Repeat("OBJECT f: ", n - 1) + "INTEGER" +
+                          Repeat(" END", n - 1));
+     },
+     2},
+    {"procedure types",
+     [](int n) {
+       return InInterface("TYPE T = " + Repeat("PROCEDURE (p: ", n - 1) + "INTEGER" +
+                          Repeat(")", n - 1));
+     },
+     2},
+    {"BEGIN, one a line",
+     [](int n) {
+       return "MODULE D;\nBEGIN\n" + Repeat("BEGIN\n", n) + Repeat("END\n", n) + "END D.";
+     },
+     kMaxNesting + 3},
+    {"IF",
+     [](int n) {
+       return "MODULE D;\nBEGIN " + Repeat("IF x THEN ", n - 1) + Repeat("END ", n - 1) + "END D.";
+     },
+     2},
+    {"procedures",
+     [](int n) {
+       return "MODULE D;\n" + Repeat("PROCEDURE P () = ", n) + Repeat("BEGIN END P; ", n) +
+              "BEGIN END D.";
+     },
+     2},
+};
+
+TEST(CheckModula3, RefusesNestingPastTheLimitInsteadOfOverflowingTheStack) {
+  for (const Nesting& nesting : kDeepUnits) {
+    ExpectBounded([](std::string_view unit) { return CheckModula3(unit); }, nesting);
+    EXPECT_EQ(m3::ScopesOf(nesting.text(kFarBeyond)), std::nullopt) << nesting.construct;
+  }
+}
+
+// The text of a pragma nests inside the construct around it.
+TEST(CheckModula3, APragmaCountsFromTheDepthWhereItStands) {
+  auto inRecords = [](int records) {
+    return InInterface("TYPE T = " + Repeat("RECORD f: ", records - 1) +
+                       "RECORD <* ASSERT x *> g: INTEGER END" + Repeat(" END", records - 1));
+  };
+  EXPECT_EQ(CheckModula3(inRecords(kMaxNesting - 1)), std::nullopt);
+  EXPECT_THAT(CheckModula3(inRecords(kMaxNesting)),
+              Optional(Eq("line 2: nesting deeper than 256 levels in <* ASSERT x *>")));
+}
+
+TEST(CheckLayout, RefusesNestingPastTheLimitInsteadOfOverflowingTheStack) {
+  const Nesting kDeepLayouts[] = {
+      {"forms", [](int n) { return Repeat("(VBox ", n - 1) + "(Fill)" + Repeat(")", n - 1); }, 1},
+      {"forms, one a line",
+       [](int n) { return Repeat("(VBox\n", n - 1) + "(Fill)" + Repeat(")", n - 1); },
+       kMaxNesting + 1},
+      // The innermost border's property is one level deeper than the border.
+      {"forms with a property",
+       [](int n) { return Repeat("(Border (Pen 1) ", n - 1) + "(Fill)" + Repeat(")", n - 1); }, 1},
+  };
+  for (const Nesting& nesting : kDeepLayouts) ExpectBounded(CheckLayout, nesting);
 }
 
 }  // namespace

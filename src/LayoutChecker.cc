@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include "NestingLimit.h"
+
 namespace tessel {
 namespace {
 
@@ -87,7 +89,11 @@ class Reader {
     return {Node::Kind::Atom, std::string(s_.substr(start, p_ - start)), line_, {}};
   }
 
+  // The limit bounds the tree, and so also the checks that walk it and the
+  // destruction of its nodes, which recurse as well.
   Node List() {
+    if (depth_ == kMaxNesting) Fail(line_, NestingFault());
+    ++depth_;
     Node list{Node::Kind::List, "", line_, {}};
     ++p_;
     for (SkipBlanks(); p_ < s_.size() && s_[p_] != ')'; SkipBlanks()) {
@@ -95,6 +101,7 @@ class Reader {
     }
     if (p_ >= s_.size()) Fail(list.line, "'(' not closed");
     ++p_;
+    --depth_;
     return list;
   }
 
@@ -111,6 +118,7 @@ class Reader {
   std::string_view s_;
   std::size_t p_ = 0;
   int line_ = 1;
+  int depth_ = 0;  // the lists open
 };
 
 bool IsElementKind(std::string_view head) {

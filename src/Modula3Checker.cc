@@ -2,17 +2,30 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "Modula3Tokens.h"
+#include "NestingLimit.h"
 
 namespace tessel::m3 {
 namespace {
 
-using Words = std::initializer_list<std::string_view>;
+// Words apart by single blanks, as in "ELSIF ELSE END". A literal costs the
+// descent no stack, where a list would be built in the frame of each level.
+using Words = std::string_view;
+
+// Calls each(word) for the words in turn until one returns true.
+template <typename Each>
+bool AnyWord(Words words, Each each) {
+  for (std::size_t from = 0; from < words.size();) {
+    std::size_t blank = std::min(words.find(' ', from), words.size());
+    if (each(words.substr(from, blank - from))) return true;
+    from = blank + 1;
+  }
+  return false;
+}
 
 struct SyntaxError {
   std::string message;
@@ -134,7 +147,7 @@ class Parser {
   }
   bool At(std::string_view text) const { return IsSymbol(Peek(), text); }
   bool AtAnyOf(Words texts) const {
-    return std::any_of(texts.begin(), texts.end(), [this](std::string_view t) { return At(t); });
+    return AnyWord(texts, [this](std::string_view t) { return At(t); });
   }
   bool AtKind(TokenKind kind, std::size_t ahead = 0) const {
     return Peek(ahead) && Peek(ahead)->kind == kind;
@@ -158,12 +171,35 @@ class Parser {
   [[noreturn]] void Fail(std::string_view expected) const { FailAt(expected, pos_); }
 
   [[noreturn]] void FailAt(std::string_view expected, std::size_t index) const {
-    bool atEnd = index >= tokens_.size();
-    int line = !atEnd ? tokens_[index].line : (tokens_.empty() ? 1 : tokens_.back().line);
-    std::string found = !atEnd ? "'" + tokens_[index].text + "'" : endName_;
-    throw SyntaxError{"line " + std::to_string(line) + ": expected " + std::string(expected) +
-                      ", found " + found};
+    std::string found = index < tokens_.size() ? "'" + tokens_[index].text + "'" : endName_;
+    throw SyntaxError{"line " + std::to_string(LineAt(index)) + ": expected " +
+                      std::string(expected) + ", found " + found};
   }
+
+  [[noreturn]] void FailTooDeep() const {
+    throw SyntaxError{"line " + std::to_string(LineAt(pos_)) + ": " + NestingFault()};
+  }
+
+  int LineAt(std::size_t index) const {
+    if (index < tokens_.size()) return tokens_[index].line;
+    return tokens_.empty() ? 1 : tokens_.back().line;
+  }
+
+  // One level deeper while it lives. Every cycle of the descent passes
+  // through one, so the limit bounds the stack the parser takes.
+  class Level {
+   public:
+    explicit Level(Parser& parser) : parser_(parser) {
+      if (parser_.depth_ == kMaxNesting) parser_.FailTooDeep();
+      ++parser_.depth_;
+    }
+    ~Level() { --parser_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    Parser& parser_;
+  };
 
   void Expect(std::string_view text) {
     if (!Accept(text)) Fail(Describe(text));
@@ -238,14 +274,16 @@ class Parser {
     }
   }
 
-  static void CheckPragma(const Token& pragma) {
+  void CheckPragma(const Token& pragma) const {
     std::string_view text = pragma.text;
     if (text.size() < 6) FailInPragma(pragma, "empty pragma");
     Tokens inner = Tokenize(text.substr(3, text.size() - 6));
     if (inner.error) FailInPragma(pragma, inner.error->substr(inner.error->find(": ") + 2));
     for (Token& token : inner.tokens) token.line = pragma.line;
+    Parser body(std::move(inner.tokens), "the end of the pragma");
+    body.depth_ = depth_;  // its text nests inside the construct around it
     try {
-      Parser(std::move(inner.tokens), "the end of the pragma").PragmaBody();
+      body.PragmaBody();
     } catch (SyntaxError& error) {
       error.message += " in " + pragma.text;
       throw;
@@ -259,7 +297,7 @@ class Parser {
   // "LL = Pane.mu", "LL.sup < Pane.mu", "LL <= {}".
   void LockLevel() {
     if (Accept(".")) Name();
-    if (!AtAnyOf({"=", "#", "<", "<=", ">", ">="})) Fail("a relation");
+    if (!AtAnyOf("= # < <= > >=")) Fail("a relation");
     ++pos_;
     if (!Accept("{")) {
       Designator();
@@ -285,10 +323,17 @@ class Parser {
       SkipPragmas();
       if (Accept(";")) continue;
       if (AtAnyOf(ends)) return;
-      std::string expected = "';'";
-      for (std::string_view end : ends) expected += " or " + Describe(end);
-      Fail(expected);
+      FailInSequence(ends);
     }
+  }
+
+  [[noreturn]] void FailInSequence(Words ends) const {
+    std::string expected = "';'";
+    AnyWord(ends, [&expected](std::string_view end) {
+      expected += " or " + Describe(end);
+      return false;
+    });
+    Fail(expected);
   }
 
   // Units and declarations.
@@ -401,6 +446,7 @@ class Parser {
 
   // The formals and the local declarations share one scope.
   void ProcedureDecl() {
+    Level level(*this);
     Expect("PROCEDURE");
     std::string name = DeclaredName();
     scopes_.scopes[static_cast<std::size_t>(scope_)].names.back().procedure = true;
@@ -430,13 +476,14 @@ class Parser {
   void Block() {
     Declarations();
     Expect("BEGIN");
-    Statements({"END"});
+    Statements("END");
     Expect("END");
   }
 
   // Types.
 
   void Type() {
+    Level level(*this);
     bool mayBeSupertype = false;
     if (Accept("(")) {
       Type();
@@ -461,7 +508,7 @@ class Parser {
       Expect("]");
     } else if (Accept("RECORD")) {
       int outer = OpenScope(std::exchange(owner_, ""));
-      Sequence(&Parser::Field, {"END"});
+      Sequence(&Parser::Field, "END");
       CloseScope(outer);
       Expect("END");
     } else if (Accept("SET")) {
@@ -517,9 +564,9 @@ class Parser {
   void ObjectBody() {
     Expect("OBJECT");
     int outer = OpenScope(std::exchange(owner_, ""));
-    Sequence(&Parser::Field, {"METHODS", "OVERRIDES", "END"});
-    if (Accept("METHODS")) Sequence(&Parser::Method, {"OVERRIDES", "END"});
-    if (Accept("OVERRIDES")) Sequence(&Parser::Override, {"END"});
+    Sequence(&Parser::Field, "METHODS OVERRIDES END");
+    if (Accept("METHODS")) Sequence(&Parser::Method, "OVERRIDES END");
+    if (Accept("OVERRIDES")) Sequence(&Parser::Override, "END");
     CloseScope(outer);
     Expect("END");
   }
@@ -546,7 +593,7 @@ class Parser {
   void Signature(bool ownScope) {
     int outer = ownScope ? OpenScope(std::exchange(owner_, "")) : scope_;
     Expect("(");
-    Sequence(&Parser::Formal, {")"});
+    Sequence(&Parser::Formal, ")");
     Expect(")");
     CloseScope(outer);
     if (Accept(":")) Type();
@@ -568,19 +615,20 @@ class Parser {
   void Statements(Words ends) { Sequence(&Parser::Statement, ends); }
 
   void Statement() {
+    Level level(*this);
     if (Accept("IF")) {
       IfRest();
     } else if (Accept("WHILE")) {
       Expr();
       Expect("DO");
-      LoopBody({"END"});
+      LoopBody("END");
       Expect("END");
     } else if (Accept("REPEAT")) {
-      LoopBody({"UNTIL"});
+      LoopBody("UNTIL");
       Expect("UNTIL");
       Expr();
     } else if (Accept("LOOP")) {
-      LoopBody({"END"});
+      LoopBody("END");
       Expect("END");
     } else if (Accept("FOR")) {
       ForRest();
@@ -597,7 +645,7 @@ class Parser {
     } else if (Accept("LOCK")) {
       Expr();
       Expect("DO");
-      Statements({"END"});
+      Statements("END");
       Expect("END");
     } else if (Accept("WITH")) {
       WithRest();
@@ -610,7 +658,7 @@ class Parser {
       Expect(")");
     } else if (Accept("EVAL")) {
       Expr();
-    } else if (AtAnyOf({"CONST", "TYPE", "VAR", "EXCEPTION", "PROCEDURE", "REVEAL", "BEGIN"})) {
+    } else if (AtAnyOf("CONST TYPE VAR EXCEPTION PROCEDURE REVEAL BEGIN")) {
       BlockStatement();
     } else {
       AssignmentOrCall();
@@ -631,13 +679,13 @@ class Parser {
   void IfRest() {
     Expr();
     Expect("THEN");
-    Statements({"ELSIF", "ELSE", "END"});
+    Statements("ELSIF ELSE END");
     while (Accept("ELSIF")) {
       Expr();
       Expect("THEN");
-      Statements({"ELSIF", "ELSE", "END"});
+      Statements("ELSIF ELSE END");
     }
-    if (Accept("ELSE")) Statements({"END"});
+    if (Accept("ELSE")) Statements("END");
     Expect("END");
   }
 
@@ -650,7 +698,7 @@ class Parser {
     Expr();
     if (Accept("BY")) Expr();
     Expect("DO");
-    LoopBody({"END"});
+    LoopBody("END");
     CloseScope(outer);
     Expect("END");
   }
@@ -669,9 +717,9 @@ class Parser {
   // [arm] { "|" arm } [ELSE S] END, for CASE, TYPECASE and TRY EXCEPT.
   void Arms(Item arm) {
     SkipPragmas();
-    if (!AtAnyOf({"|", "ELSE", "END"})) (this->*arm)();
+    if (!AtAnyOf("| ELSE END")) (this->*arm)();
     while (Accept("|")) (this->*arm)();
-    if (Accept("ELSE")) Statements({"END"});
+    if (Accept("ELSE")) Statements("END");
     Expect("END");
   }
 
@@ -707,13 +755,13 @@ class Parser {
 
   void ArmBody() {
     Expect("=>");
-    Statements({"|", "ELSE", "END"});
+    Statements("| ELSE END");
   }
 
   void TryRest() {
-    Statements({"EXCEPT", "FINALLY"});
+    Statements("EXCEPT FINALLY");
     if (Accept("FINALLY")) {
-      Statements({"END"});
+      Statements("END");
       Expect("END");
       return;
     }
@@ -731,61 +779,37 @@ class Parser {
       Expr();
     } while (Accept(","));
     Expect("DO");
-    Statements({"END"});
+    Statements("END");
     CloseScope(outer);
     Expect("END");
   }
 
-  // Expressions, loosest binding first.
+  // Expressions.
 
   bool AtTypeStart() const {
-    return AtAnyOf({"ARRAY", "BITS", "RECORD", "SET", "PROCEDURE", "UNTRACED", "REF", "BRANDED",
-                    "OBJECT", "ROOT"});
+    return AtAnyOf("ARRAY BITS RECORD SET PROCEDURE UNTRACED REF BRANDED OBJECT ROOT");
   }
 
   bool AtExpressionStart() const {
     return AtKind(TokenKind::Identifier) || AtKind(TokenKind::Number) || AtKind(TokenKind::Text) ||
-           AtKind(TokenKind::Char) || AtAnyOf({"(", "+", "-", "NOT"}) || AtTypeStart();
+           AtKind(TokenKind::Char) || AtAnyOf("( + - NOT") || AtTypeStart();
   }
 
+  // How tightly the operators bind does not change whether a text parses, so
+  // one loop takes the operands of all of them; only NOT is confined to the
+  // start of an operand of OR and AND. A frame per operand, not one per
+  // binding level, keeps nested parentheses cheap on the stack.
   void Expr() {
-    Conjunction();
-    while (Accept("OR")) Conjunction();
-  }
-
-  void Conjunction() {
-    Negation();
-    while (Accept("AND")) Negation();
-  }
-
-  void Negation() {
-    while (Accept("NOT")) {
-    }
-    Relation();
-  }
-
-  void Relation() {
-    Sum();
-    while (AtAnyOf({"=", "#", "<", "<=", ">", ">=", "IN"})) {
-      ++pos_;
-      Sum();
-    }
-  }
-
-  void Sum() {
-    Product();
-    while (AtAnyOf({"+", "-", "&"})) {
-      ++pos_;
-      Product();
-    }
-  }
-
-  void Product() {
-    Signed();
-    while (AtAnyOf({"*", "/", "DIV", "MOD"})) {
-      ++pos_;
+    Level level(*this);
+    do {
+      while (Accept("NOT")) {
+      }
       Signed();
-    }
+      while (AtAnyOf("= # < <= > >= IN + - & * / DIV MOD")) {
+        ++pos_;
+        Signed();
+      }
+    } while (Accept("OR") || Accept("AND"));
   }
 
   void Signed() {
@@ -891,6 +915,7 @@ class Parser {
   std::size_t pos_ = 0;
   bool interface_ = false;
   int loopDepth_ = 0;
+  int depth_ = 0;  // the levels open, see Level
   UnitScopes scopes_;
   int scope_ = 0;
   std::string owner_;  // the declaration whose type is being read

@@ -1,7 +1,6 @@
 // Inputs at and far beyond the sizes that ordinary files reach: the longest
 // names, deep comments, a million lines, a million placeholders.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +15,7 @@
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
+#include "SmallStack.h"
 #include "Template.h"
 
 namespace tessel {
@@ -213,23 +213,6 @@ TEST(BigInputs, ImportNameLimitOnEveryRoadIntoTheCollection) {
   }
 }
 
-// Runs work on a thread with a small stack: a reader that recursed once per
-// comment level would overflow it long before 100,000 levels.
-template <typename Work>
-void OnSmallStack(Work work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
-  auto run = [](void* w) -> void* {
-    (*static_cast<Work*>(w))();
-    return nullptr;
-  };
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
-  EXPECT_EQ(pthread_join(thread, nullptr), 0);
-  pthread_attr_destroy(&attributes);
-}
-
 TEST(BigInputs, CommentsNestedHundredThousandDeep) {
   constexpr std::size_t kDepth = 100000;
   const std::vector<Case> cases = {
@@ -249,6 +232,7 @@ TEST(BigInputs, CommentsNestedHundredThousandDeep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string summary;
+    // A reader that recursed once per comment level would overflow it.
     OnSmallStack([&] {
       EventFile file;
       summary = ParseSummary(c.input, file);

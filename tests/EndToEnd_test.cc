@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchDir.h"
@@ -535,6 +537,58 @@ TEST_F(EndToEnd, ADepfileThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile)
             (Outcome{1, "", "tessel: unable to write depfile none/Sort.d\n"}));
   EXPECT_EQ(Entries(),
             (std::set<std::string>{"Sort.evt", "SortFParloView.i3", "SortFParloView.m3"}));
+}
+
+std::string Repeat(const std::string& text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// How often --verify reports a unit nested past the checkers' limit, as
+// "line N: nesting deeper than 256 levels"; what leads the line number is the
+// driver's.
+std::size_t NestingFaults(const std::string& err) {
+  const std::string fault = ": nesting deeper than 256 levels";
+  std::size_t count = 0;
+  for (std::size_t at = err.find(fault); at != std::string::npos; at = err.find(fault, at + 1)) {
+    std::size_t number = err.find_last_not_of("0123456789", at - 1) + 1;
+    count += number < at && number >= 5 && err.compare(number - 5, 5, "line ") == 0;
+  }
+  return count;
+}
+
+// The ALGDATA text goes into the algorithm class's interface, whose check
+// must end in a fault rather than in a stack overflow.
+TEST_F(EndToEnd, VerifyReportsAlgDataNestedTooDeep) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"10,000 parentheses", "x: INTEGER := " + Repeat("(", 10000) + "1" + Repeat(")", 10000)},
+      {"200,000 REF", "x: " + Repeat("REF ", 200000) + "INTEGER"},
+      {"10,000 records", "x: " + Repeat("RECORD f: ", 10000) + "INTEGER" + Repeat(" END", 10000)},
+      {"10,000 subscripts", "x := " + Repeat("a[", 10000) + "0" + Repeat("]", 10000)},
+  };
+  for (const auto& [name, field] : cases) {
+    SCOPED_TRACE(name);
+    Write(work_ / "Sort.evt", "ALGDATA\n  " + field + ";\n\nOUTPUT Swap (i, j: INTEGER);\n");
+    Outcome outcome = Run({"--verify", "Sort"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(NestingFaults(outcome.out + outcome.err), 1u) << outcome.err;
+  }
+}
+
+// Templates nested too deep: the check of the units that they make of a
+// probe, which every run does, and --verify each end in good order.
+TEST_F(EndToEnd, TemplatesNestedTooDeepAreReportedByVerify) {
+  Write(work_ / "Sort.evt", kEvents);
+  WriteTemplates(kDefaultTemplates);
+  Write(templates_ / "AlgClass.m3", "MODULE #(_ALGNAME_)AlgClass;\nBEGIN\n" +
+                                        Repeat("BEGIN\n", 100000) + Repeat("END;\n", 100000) +
+                                        "END #(_ALGNAME_)AlgClass.\n");
+  Write(templates_ / "EventData.lay", Repeat("(VBox ", 100000) + Repeat(")", 100000) + "\n");
+  EXPECT_EQ(Run({"-templates", TemplateDir(), "Sort"}), Success());
+  Outcome verified = Run({"--verify", "-templates", TemplateDir(), "Sort"});
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_EQ(NestingFaults(verified.out + verified.err), 2u) << verified.err;
 }
 
 }  // namespace
