@@ -69,8 +69,10 @@ for ((i = 0; i < runs; i++)); do
 done
 
 # The runs must have left every output alone, bytes and time stamps.
-[[ $(stat -c '%n %y' "$work"/unchanged/*) == "$stamps" ]] && diff -r "$work/ref" "$work/unchanged" >/dev/null ||
-  { echo "$0: tessel --write-if-changed replaced outputs" >&2; exit 1; }
+if [[ $(stat -c '%n %y' "$work"/unchanged/*) != "$stamps" ]] || ! diff -r "$work/ref" "$work/unchanged" >/dev/null; then
+  echo "$0: tessel --write-if-changed replaced outputs" >&2
+  exit 1
+fi
 
 # The median of the per-run ratios a[i] / b[i] of two lists of times.
 ratio() {

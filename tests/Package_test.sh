@@ -51,7 +51,7 @@ used() {
 }
 
 # The time stamps of the generated files.
-stamps() { stat -c '%n %y' $(cat "$1"/lists/*); }
+stamps() { cat "$1"/lists/* | xargs -d '\n' stat -c '%n %y'; }
 
 check() {
   local name=$1 bin=$scratch/build-$1
