@@ -5,7 +5,9 @@
 # Adds the custom command that runs tessel on <event-file> and sets <var> to
 # the full paths of the files it writes, in the order tessel writes them. A
 # target that lists ${<var>} makes them; tessel's depfile tells the build to
-# make them again when the event file or a template of <dir> changes.
+# make them again when the event file or a template of <dir> changes. With
+# Ninja, a unit whose text comes out the same is left alone, time stamp and
+# all, so that what depends on it is not built again.
 # Relative paths are taken from the current source directory, except
 # OUTPUT_DIR, which is taken from the current binary directory and defaults
 # to it.
@@ -68,11 +70,19 @@ function(tessel_generate var event_file)
     list(APPEND outputs "${output_dir}/${alg}${view}${suffix}")
   endforeach()
   set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${var}.d")
+  # Ninja runs custom commands with restat, so that a unit left alone spares
+  # the steps that use it. The Makefile generators have no such thing: a unit
+  # left alone stays older than the event file, so every build would run
+  # tessel again.
+  set(if_changed "")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(if_changed --write-if-changed)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${output_dir}"
     COMMAND "$<TARGET_FILE:tessel::tessel>" ${options} -o "${output_dir}" --depfile "${depfile}"
-            "${event}"
+            ${if_changed} "${event}"
     DEPENDS "${event}" tessel::tessel
     DEPFILE "${depfile}"
     COMMENT "Generating the units of ${event_file} with tessel"

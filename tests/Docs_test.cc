@@ -16,12 +16,13 @@
 //                                       output)
 //                                       "$ tessel ..." with its output, then
 //                                       "$ ls -1 [DIR/][PREFIX*]" or "$ cat FILE"
-//   ```make [file=PATH:SOURCE] [touch=PATH]
+//   ```make [file=PATH:SOURCE] [touch=PATH] [keep=PATH]
 //                                       a Makefile, run by make with the real
 //                                       program; SOURCE is a file or a
 //                                       directory of the source tree. Once
 //                                       built, nothing is to be done until a
-//                                       touched file is newer
+//                                       touched file is newer; the run after a
+//                                       touch leaves each kept file as it was
 //   ```text                             anything that is not checked
 //
 // A SOURCE is a block name of the same doc, a path in the source tree, or one
@@ -435,7 +436,10 @@ void Age(const fs::path& dir, std::chrono::seconds age) {
 
 // The Makefiles of the docs run the real program: the first make generates,
 // the next finds nothing to do, and each file that the block touches makes
-// it generate again.
+// it generate again. Where the block keeps files, the touch changes no unit,
+// so the run leaves them as they were. Such a Makefile stands the run for the
+// units with a stamp that is newer than they are, so make -q reports them,
+// and a further make is checked to generate nothing and write nothing instead.
 TEST(Docs, MakefilesGenerateOnceAndAgainOnlyAfterAChange) {
   using std::chrono::seconds;
   int makefiles = 0;
@@ -455,27 +459,42 @@ TEST(Docs, MakefilesGenerateOnceAndAgainOnlyAfterAChange) {
         fs::copy(kSourceDir / it->second.substr(colon + 1), target, fs::copy_options::recursive);
       }
       const std::string make = "make TESSEL='" TESSEL_BINARY "'";
+      const std::string generates = TESSEL_BINARY " ";
       ShellRun first = RunShell(scratch, work, make);
       ASSERT_EQ(first.status, 0) << first.output;
-      EXPECT_THAT(first.output, testing::HasSubstr(" --depfile ")) << "the first make generates";
+      EXPECT_THAT(first.output, testing::HasSubstr(generates)) << "the first make generates";
 
       Age(work, seconds(100));
       std::map<fs::path, fs::file_time_type> built = Stamps(work);
       EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 0) << "make -q: work to do";
       ShellRun second = RunShell(scratch, work, make);
       EXPECT_EQ(second.status, 0) << second.output;
-      EXPECT_THAT(second.output, testing::Not(testing::HasSubstr("--depfile")));
+      EXPECT_THAT(second.output, testing::Not(testing::HasSubstr(generates)));
       EXPECT_EQ(Stamps(work), built) << "the second make wrote files";
 
+      auto [keep, keepEnd] = b.attrs.equal_range("keep");
       for (auto [it, end] = b.attrs.equal_range("touch"); it != end; ++it) {
         SCOPED_TRACE("touching " + it->second);
         Age(work, seconds(100));
         fs::last_write_time(work / it->second, fs::file_time_type::clock::now() - seconds(50));
+        std::map<fs::path, fs::file_time_type> touched = Stamps(work);
         EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 1);
         ShellRun again = RunShell(scratch, work, make);
         EXPECT_EQ(again.status, 0) << again.output;
-        EXPECT_THAT(again.output, testing::HasSubstr(" --depfile "));
-        EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 0);
+        EXPECT_THAT(again.output, testing::HasSubstr(generates));
+        for (auto kept = keep; kept != keepEnd; ++kept) {
+          fs::path path = work / kept->second;
+          EXPECT_EQ(fs::last_write_time(path), touched.at(path)) << kept->second << " was written";
+        }
+        if (keep == keepEnd) {
+          EXPECT_EQ(RunShell(scratch, work, make + " -q").status, 0);
+        } else {
+          std::map<fs::path, fs::file_time_type> rebuilt = Stamps(work);
+          ShellRun further = RunShell(scratch, work, make);
+          EXPECT_EQ(further.status, 0) << further.output;
+          EXPECT_THAT(further.output, testing::Not(testing::HasSubstr(generates)));
+          EXPECT_EQ(Stamps(work), rebuilt) << "a further make wrote files";
+        }
       }
     }
   }

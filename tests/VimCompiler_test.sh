@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Vim compiler plugin, run headless: ":compiler tessel" and ":make" on a
-# broken event file fill the quickfix list with its warnings and its error,
-# each at its line.
+# broken event file fill the quickfix list with its warnings and its errors,
+# each at its line with its type, the faults that --verify finds in the units
+# among them, and write nothing into the directory.
 #
 #   VimCompiler_test.sh EDITORS_VIM_DIR TESSEL
 #
@@ -13,19 +14,22 @@ command -v vim >/dev/null || {
   echo "SKIP: vim is not installed"
   exit 77
 }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin"
-ln -s "$tessel" "$work/bin/tessel"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+work=$scratch/work
+mkdir "$scratch/bin" "$work"
+ln -s "$tessel" "$scratch/bin/tessel"
 
-# quickfix FILE: the quickfix list after :make on FILE, one entry a line:
-# "name:line:type:text" (type w for a warning, empty for an error or a text).
+# quickfix FILE [PARAMS]: the quickfix list after :make on FILE, with PARAMS
+# as g:tessel_makeprg_params, one entry a line: "name:line:type:text" (type w
+# for a warning, e for an error, empty for a text).
 quickfix() {
-  (cd "$work" && PATH="$work/bin:$PATH" vim -Nu NONE -i NONE -es \
-    -c "set runtimepath^=$vimdir" -c "edit $1" -c 'compiler tessel' -c 'silent make' \
-    -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . ":" . e.lnum . ":" . e.type . ":" . e.text}), "qf.txt")' \
+  (cd "$work" && PATH="$scratch/bin:$PATH" vim -Nu NONE -i NONE -es \
+    -c "set runtimepath^=$vimdir" -c "let g:tessel_makeprg_params = '${2-}'" -c "edit $1" \
+    -c 'compiler tessel' -c 'silent make' \
+    -c "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . ':' . e.lnum . ':' . e.type . ':' . e.text}), '$scratch/qf.txt')" \
     -c 'qall!' </dev/null >/dev/null 2>&1
-  cat "$work/qf.txt")
+  cat "$scratch/qf.txt")
 }
 
 failures=0
@@ -40,7 +44,7 @@ check() {
 
 printf 'OUTPUT Swap (i: INTEGER);\nUPDATE Swap;\nOUTPUT Mark (ok: BOOLEAN)\n' >"$work/Broken.evt"
 check "$(quickfix Broken.evt)" \
-  "Broken.evt:4::syntax error, expected ';', but found <EOF>"
+  "Broken.evt:4:e:syntax error, expected ';', but found <EOF>"
 
 printf 'OUTPUT Swap (i: INTEGER);\nUPDATE Swap;\nOUTPUT Mark (ok: BOOLEAN);\n' >"$work/Warned.evt"
 check "$(quickfix Warned.evt)" \
@@ -49,8 +53,23 @@ Warned.evt:3:w:argument \"ok\" of Mark is printed with ParloFmt.Bool, but Warned
 
 printf 'ALGDATA\n  a: INTEGER;\n\n  b: INTEGER;\n' >"$work/Data.evt"
 check "$(quickfix Data.evt)" \
-  "Data.evt:4::syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found <identifier> = \"b\"
+  "Data.evt:4:e:syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK, but found <identifier> = \"b\"
 Data.evt:0::tessel: hint: the blank line 3 ended the ALGDATA section, so what follows it is read as events; if it belongs to the section, remove that blank line"
 
+# An ALGDATA declaration that the reader takes as text and the check of the
+# unit does not, with the options of a build.
+mkdir "$work/units"
+printf 'ALGDATA\n  a: INTEGER := ;\n\nOUTPUT Swap (i: INTEGER);\n' >"$work/Verified.evt"
+check "$(quickfix Verified.evt "--verify -o units")" \
+  "units/VerifiedAlgClass.i3:28:e:expected an expression, found ';' (from built-in AlgClass.i3, line 32)"
+
+# Warned.evt alone would have had its units written.
+listed=$(cd "$work" && find . -mindepth 1 -printf '%P\n' | sort)
+if [[ $listed != "$(printf '%s\n' Broken.evt Data.evt Verified.evt Warned.evt units)" ]]; then
+  echo "FAIL: :make wrote into the directory, which holds:"
+  echo "$listed"
+  failures=$((failures + 1))
+fi
+
 ((failures == 0)) || exit 1
-echo "the quickfix list holds every warning and error at its line"
+echo "the quickfix list holds every warning and error at its line, with its type, and :make writes nothing"

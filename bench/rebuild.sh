@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The rebuild whose outputs come out the same: tessel --write-if-changed on an
+# event file whose output files are already there, against cp copying the
+# same files over existing ones, and against tessel replacing them.
+#
+# Usage: bench/rebuild.sh [-n RUNS] [-templates DIR] EVENTFILE
+#
+# Each command has a directory of its own that holds the outputs before every
+# run; the runs of the three are interleaved (the order rotates), after one
+# untimed warm-up of each. Prints the median wall times and the medians of the
+# per-run ratios to cp. TESSEL and TIMEIT override the program and the timing
+# helper, which default to the bench build (cmake --preset bench).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+
+usage() {
+  echo "usage: $0 [-n RUNS] [-templates DIR] EVENTFILE" >&2
+  exit 2
+}
+
+runs=21
+templates=()
+eventFile=
+while (($# > 0)); do
+  case $1 in
+    -n) (($# >= 2)) || usage; runs=$2; shift 2 ;;
+    -templates) (($# >= 2)) || usage; templates=(-templates "$(realpath "$2")"); shift 2 ;;
+    -*) usage ;;
+    *) [[ -z $eventFile ]] || usage; eventFile=$(realpath "$1"); shift ;;
+  esac
+done
+[[ -n $eventFile && $runs =~ ^[0-9]+$ ]] && ((runs >= 1)) || usage
+for program in "$tessel" "$timeit"; do
+  [[ -x $program ]] || { echo "$0: $program not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/ref" "$work/bin"
+# A copy of tessel is timed, as compare.sh does (see bench/README.md).
+cp "$tessel" "$work/bin/tessel"
+tessel=$work/bin/tessel
+
+(cd "$work/ref" && "$tessel" "${templates[@]}" "$eventFile")
+outputs=("$work"/ref/*)
+bytes=$(cat "${outputs[@]}" | wc -c)
+for dir in unchanged cp replaced; do cp -r "$work/ref" "$work/$dir"; done
+
+timeUnchanged() { "$timeit" "$work/unchanged" "$tessel" --write-if-changed "${templates[@]}" "$eventFile"; }
+timeCp() { "$timeit" "$work/cp" cp "${outputs[@]}" .; }
+timeReplaced() { "$timeit" "$work/replaced" "$tessel" "${templates[@]}" "$eventFile"; }
+
+stamps=$(stat -c '%n %y' "$work"/unchanged/*)
+timeUnchanged >/dev/null
+timeCp >/dev/null
+timeReplaced >/dev/null
+unchangedTimes=()
+cpTimes=()
+replacedTimes=()
+for ((i = 0; i < runs; i++)); do
+  case $((i % 3)) in
+    0) unchangedTimes+=("$(timeUnchanged)"); cpTimes+=("$(timeCp)"); replacedTimes+=("$(timeReplaced)") ;;
+    1) cpTimes+=("$(timeCp)"); replacedTimes+=("$(timeReplaced)"); unchangedTimes+=("$(timeUnchanged)") ;;
+    2) replacedTimes+=("$(timeReplaced)"); unchangedTimes+=("$(timeUnchanged)"); cpTimes+=("$(timeCp)") ;;
+  esac
+done
+
+# The runs must have left every output alone, bytes and time stamps.
+if [[ $(stat -c '%n %y' "$work"/unchanged/*) != "$stamps" ]] || ! diff -r "$work/ref" "$work/unchanged" >/dev/null; then
+  echo "$0: tessel --write-if-changed replaced outputs" >&2
+  exit 1
+fi
+
+# The median of the per-run ratios a[i] / b[i] of two lists of times.
+ratio() {
+  local -n a=$1 b=$2
+  local r=() i
+  for ((i = 0; i < runs; i++)); do
+    r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { printf "%.4f", x / y }')")
+  done
+  median "${r[@]}"
+}
+
+awk -v file="$eventFile" -v files="${#outputs[@]}" -v bytes="$bytes" -v runs="$runs" \
+    -v u="$(median "${unchangedTimes[@]}")" -v c="$(median "${cpTimes[@]}")" \
+    -v r="$(median "${replacedTimes[@]}")" -v uc="$(ratio unchangedTimes cpTimes)" \
+    -v rc="$(ratio replacedTimes cpTimes)" 'BEGIN {
+  printf "%s: %d output files, %d bytes, already there, %d runs each\n", file, files, bytes, runs
+  printf "  tessel --write-if-changed  median %9.3f ms\n", u / 1e6
+  printf "  cp over the files          median %9.3f ms\n", c / 1e6
+  printf "  tessel replacing them      median %9.3f ms\n", r / 1e6
+  printf "  --write-if-changed/cp median ratio %.2f\n", uc
+  printf "  replacing/cp median ratio %.2f\n", rc
+}'
