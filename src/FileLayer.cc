@@ -336,7 +336,11 @@ class Posix final : public FileSystem {
     }
     suffix += ".tmp";
     std::size_t room = nameMax - std::min(nameMax, suffix.size() + 1);
-    return "." + std::string(finalName.substr(0, room)) + suffix;
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly on a chain of "+" here.
+    std::string name = ".";
+    name.append(finalName.substr(0, room));
+    name += suffix;
+    return name;
   }
 
   std::optional<std::string> outFailure_;
