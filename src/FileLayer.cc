@@ -196,20 +196,17 @@ class Posix final : public FileSystem {
   }
 
   std::optional<Replacement> OpenReplacement(const std::string& path, Links links) override {
-    std::optional<std::string> target = links == Links::Follow ? EndOfLinks(path) : path;
-    if (!target) return Fail(ELOOP);
-    std::string_view name = LastComponent(*target);
-    std::string dir = target->substr(0, target->size() - name.size());
-    long nameMax = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-    if (nameMax < 0) nameMax = NAME_MAX;
-    if (name.size() > static_cast<std::size_t>(nameMax) || target->size() >= PATH_MAX) {
-      return Fail(ENAMETOOLONG);
-    }
     // What stands at target now: after the links were followed, no link,
     // unless the link itself is to be replaced.
     struct stat info;
-    bool exists = ::lstat(target->c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return Fail(errno);
+    std::optional<std::string> target =
+        links == Links::Follow ? EndOfLinks(path, info) : Look(path, info);
+    if (!target) return Fail(latestError_);
+    bool exists = latestError_ == 0;
+    std::string_view name = LastComponent(*target);
+    std::string dir = target->substr(0, target->size() - name.size());
+    std::size_t nameMax = NameMax(dir);
+    if (name.size() > nameMax || target->size() >= PATH_MAX) return Fail(ENAMETOOLONG);
     if (exists && S_ISDIR(info.st_mode)) return Fail(EISDIR);
     // A device or a pipe is never replaced by a file.
     if (exists && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
@@ -217,17 +214,16 @@ class Posix final : public FileSystem {
     }
     // Replacing a file that may not be written would be a way round its
     // permissions, which writing into it in place never was.
-    if (exists && S_ISREG(info.st_mode) && ::access(target->c_str(), W_OK) != 0) {
-      return Fail(errno);
-    }
+    bool regular = exists && S_ISREG(info.st_mode);
+    if (regular && ::access(target->c_str(), W_OK) != 0) return Fail(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = dir + TemporaryName(name, static_cast<std::size_t>(nameMax));
+      std::string temporary = dir + TemporaryName(name, nameMax);
       int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      exists && S_ISREG(info.st_mode) ? 0600 : 0666);
+                      regular ? 0600 : 0666);
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) return Fail(errno);
       RemoveOnSignal(temporary);
-      if (exists && S_ISREG(info.st_mode)) ::fchmod(fd, info.st_mode & 07777);
+      if (regular) ::fchmod(fd, info.st_mode & 07777);
       return Replacement{std::make_unique<PosixWriter>(fd), std::move(temporary),
                          std::move(*target)};
     }
@@ -302,16 +298,29 @@ class Posix final : public FileSystem {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
   }
 
-  // The name that path leads to through its symbolic links, or nothing when
-  // they go round in a loop; a link that leads nowhere leads to the name of
-  // the file that writing through it would create.
-  static std::optional<std::string> EndOfLinks(std::string path) {
+  // path, with what lstat says of it in info; latestError_ is 0, or ENOENT
+  // when nothing is there. Nothing, with latestError_ set, when it cannot be
+  // looked at.
+  std::optional<std::string> Look(std::string path, struct stat& info) {
+    latestError_ = ::lstat(path.c_str(), &info) == 0 ? 0 : errno;
+    if (latestError_ != 0 && latestError_ != ENOENT) return std::nullopt;
+    return path;
+  }
+
+  // The name that path leads to through its symbolic links, looked at as
+  // Look does; a link that leads nowhere leads to the name of the file that
+  // writing through it would create.
+  std::optional<std::string> EndOfLinks(std::string path, struct stat& info) {
     for (int hop = 0; hop < 40; ++hop) {
-      struct stat info;
-      if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+      if (!Look(path, info) || latestError_ != 0 || !S_ISLNK(info.st_mode)) {
+        return latestError_ == ENOENT || latestError_ == 0 ? std::optional(path) : std::nullopt;
+      }
       char buffer[PATH_MAX];
       ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-      if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) return path;
+      if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) {
+        latestError_ = n < 0 ? errno : ENAMETOOLONG;
+        return std::nullopt;
+      }
       std::string link(buffer, static_cast<std::size_t>(n));
       if (link.starts_with('/')) {
         path = std::move(link);
@@ -319,7 +328,19 @@ class Posix final : public FileSystem {
         path = path.substr(0, path.size() - LastComponent(path).size()) + link;
       }
     }
+    latestError_ = ELOOP;
     return std::nullopt;
+  }
+
+  // The longest name that dir takes, asked once for each directory in turn:
+  // the outputs of a run share one.
+  std::size_t NameMax(const std::string& dir) {
+    if (dir != nameMaxDir_ || nameMax_ == 0) {
+      long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+      nameMax_ = max < 0 ? NAME_MAX : static_cast<std::size_t>(max);
+      nameMaxDir_ = dir;
+    }
+    return nameMax_;
   }
 
   // A hidden name that tells whose temporary file it is, cut to fit the
@@ -344,6 +365,9 @@ class Posix final : public FileSystem {
   }
 
   std::optional<std::string> outFailure_;
+  int latestError_ = 0;  // of the latest look at a replacement's target
+  std::string nameMaxDir_;
+  std::size_t nameMax_ = 0;
 };
 
 }  // namespace

@@ -3,46 +3,33 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <vector>
+#include <atomic>
 
 namespace tessel {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Changed only while the signals are blocked, so that the handler never sees
-// it half changed.
-std::vector<std::string>& Pending() {
-  static std::vector<std::string> pending;
-  return pending;
-}
+// The pending files, a list that the handler may walk at any instruction of
+// the program: a node is complete before a single store of a pointer links it
+// in, and a single store unlinks it before it is freed. The program has one
+// thread and the handler never returns, so what it walks is always whole;
+// this costs no system call, where blocking the signals would cost two for
+// every change.
+struct Node {
+  std::string path;
+  std::atomic<Node*> next;
+};
+std::atomic<Node*> head{nullptr};
+static_assert(std::atomic<Node*>::is_always_lock_free);
 
-// unlink and raise are safe in a handler; the strings are not changed while
-// it runs. The signal is raised again with its default action, so that the
-// parent sees how the program ended.
+// unlink and raise are safe in a handler. The signal is raised again with
+// its default action, so that the parent sees how the program ended.
 extern "C" void RemoveAndEnd(int signal) {
-  for (const std::string& path : Pending()) ::unlink(path.c_str());
+  for (Node* node = head.load(); node; node = node->next.load()) ::unlink(node->path.c_str());
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
-
-// Blocks the signals for its lifetime.
-class Blocked {
- public:
-  Blocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : kSignals) sigaddset(&set, signal);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  Blocked(const Blocked&) = delete;
-  Blocked& operator=(const Blocked&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 // A signal that the program's caller ignores stays ignored.
 void InstallOnce() {
@@ -63,16 +50,18 @@ void InstallOnce() {
 }  // namespace
 
 void RemoveOnSignal(const std::string& path) {
-  Blocked blocked;
   InstallOnce();
-  Pending().push_back(path);
+  head.store(new Node{path, head.load()});
 }
 
 void Forget(const std::string& path) {
-  Blocked blocked;
-  std::vector<std::string>& pending = Pending();
-  auto it = std::find(pending.begin(), pending.end(), path);
-  if (it != pending.end()) pending.erase(it);
+  for (std::atomic<Node*>* link = &head; Node* node = link->load(); link = &node->next) {
+    if (node->path == path) {
+      link->store(node->next.load());
+      delete node;
+      return;
+    }
+  }
 }
 
 }  // namespace tessel
