@@ -112,7 +112,7 @@ void CheckModel(const EventFile& file) {
 
 bool IsEmpty(const EventFile& file) {
   return file.imports.empty() && !file.algData && file.events.empty() && file.args.empty() &&
-         file.groups.empty();
+         file.groups.empty() && !file.ignoredTail;
 }
 
 std::string Dump(const EventFile& file) {
@@ -146,6 +146,7 @@ ParseResult ParseWith(BytesReader& reader) {
   file.algData = {{"stale", 1}};
   file.events.emplace_back().name = "Stale";
   file.groups.emplace_back().type = "Stale";
+  file.ignoredTail = {{1, 1}};
   result.first = EventFile::Parse(reader, file);
   if (result.first) {
     Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "Depfile.h"
 #include "EventFile.h"
+#include "EventFileAdvice.h"
 #include "FileLayer.h"
 #include "LayoutChecker.h"
 #include "ModelCheck.h"
@@ -273,6 +274,10 @@ class Driver {
     std::vector<FetchedTemplate> templates = FetchTemplates();
     bool warned = CheckTemplates(templates);
     warned = CheckFile(file, path, algName, templates) || warned;
+    if (file.ignoredTail) {
+      Warn({path, file.ignoredTail->line}, IgnoredTailWarning(*file.ignoredTail));
+      warned = true;
+    }
     if (warned && warningsAreErrors_) {
       throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, ""};
     }

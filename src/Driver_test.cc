@@ -1118,5 +1118,37 @@ TEST(DriverWarnings, ASyntaxErrorAfterAnAlgDataSectionGetsAHint) {
   EXPECT_EQ(later.fs.err, "");
 }
 
+// A NUL that ends a file before its end gets a warning at its line, which
+// -Werror makes an error; a file of no known size gets none.
+TEST(DriverWarnings, ANulBeforeTheEndOfTheFileIsWarnedAbout) {
+  using namespace std::string_literals;
+  const std::string warning =
+      "tessel: file Nul.evt, line 2: warning: a NUL byte ends the event file here; the 13 bytes "
+      "after it are ignored\n";
+  for (bool werror : {false, true}) {
+    World world;
+    world.fs.files["Nul.evt"] = "OUTPUT Swap;\n\0OUTPUT Pick;\n"s;
+    world.fs.files["One.evt"] = "OUTPUT Swap;\0\n"s;
+    std::vector<std::string> args = {"Nul", "One"};
+    if (werror) args.insert(args.begin(), "-Werror");
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), werror ? 1 : 0);
+    EXPECT_EQ(world.fs.err,
+              werror ? warning +
+                           "tessel: warnings treated as errors (-Werror); nothing written for "
+                           "Nul.evt\n"
+                     : warning +
+                           "tessel: file One.evt, line 1: warning: a NUL byte ends the event file "
+                           "here; the 1 byte after it is ignored\n");
+    EXPECT_EQ(world.fs.out, "");
+    EXPECT_EQ(world.Created().size(), werror ? 0u : 24u);
+  }
+  World unsized;
+  unsized.fs.files["Nul.evt"] = "OUTPUT Swap;\n\0OUTPUT Pick;\n"s;
+  unsized.fs.reportedSizes["Nul.evt"] = std::nullopt;
+  EXPECT_EQ(tessel::Run(std::vector<std::string>{"Nul"}, unsized.fs, unsized.builtins), 0);
+  EXPECT_EQ(unsized.fs.err, "");
+  EXPECT_EQ(unsized.Created().size(), 12u);
+}
+
 }  // namespace
 }  // namespace tessel

@@ -1,7 +1,9 @@
 #include "EventFile.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -567,32 +569,68 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
   return std::nullopt;
 }
 
+// The input: the file's bytes up to its end or its first NUL, and the message
+// of a read that failed after them.
+struct Input {
+  std::vector<char> bytes;
+  std::optional<std::string> fault;
+  bool endsAtNul = false;
+};
+
+// Read in pieces, each searched for a NUL as it comes, so that nothing after
+// the first NUL is asked for: the rest of /dev/zero, or of a pipe whose writer
+// stays open, would never end.
+Input ReadInput(Reader& reader) {
+  Input input;
+  // Room for the whole file and the NULs after it, so that the bytes are read
+  // with one copy and never moved; a wrong size only costs that.
+  if (std::optional<std::size_t> size = reader.SizeHint();
+      size && *size < input.bytes.max_size() - kPadding) {
+    input.bytes.reserve(*size + kPadding);
+  }
+  for (;;) {
+    std::size_t from = input.bytes.size();
+    IoStatus status = reader.ReadPiece(input.bytes);
+    if (status != IoStatus::Ok) {
+      input.fault = ReadFault(status, reader);
+      return input;
+    }
+    const char* begin = input.bytes.data();
+    if (const void* nul = std::memchr(begin + from, '\0', input.bytes.size() - from)) {
+      input.bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
+      input.endsAtNul = true;
+      return input;
+    }
+  }
+}
+
+// What the file holds after the NUL that ended its input, by its size.
+std::optional<EventFile::IgnoredTail> TailAfterNul(std::string_view text, Reader& reader) {
+  std::optional<std::size_t> size = reader.SizeHint();
+  std::size_t read = text.size() + 1;
+  if (!size || *size <= read) return std::nullopt;
+  return EventFile::IgnoredTail{1 + std::count(text.begin(), text.end(), '\n'), *size - read};
+}
+
 }  // namespace
 
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {
   file = EventFile{};
-  // Room for the whole file and the NULs after it, so that the bytes are read
-  // with one copy and never moved; a wrong size only costs that.
-  std::vector<char> bytes;
-  if (std::optional<std::size_t> size = reader.SizeHint();
-      size && *size < bytes.max_size() - kPadding) {
-    bytes.reserve(*size + kPadding);
-  }
-  std::optional<std::string> fault =
-      ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
-  std::size_t size = bytes.size();
-  bytes.resize(size + kPadding, '\0');
-  std::string_view text(bytes.data(), size);
+  Input input = ReadInput(reader);
+  std::size_t size = input.bytes.size();
+  input.bytes.resize(size + kPadding, '\0');
+  std::string_view text(input.bytes.data(), size);
   ReserveFor(text, file);
   try {
-    Scanner(text, std::move(fault), file).ParseFile();
+    Scanner(text, std::move(input.fault), file).ParseFile();
   } catch (const Error& error) {
     file = EventFile{};
     if (context) context->algDataEnd = error.algDataEnd;
     return error.message;
   }
-  file.bytes_ = std::move(bytes);
+  if (input.endsAtNul) file.ignoredTail = TailAfterNul(text, reader);
+  file.bytes_ = std::move(input.bytes);
   return std::nullopt;
 }
 

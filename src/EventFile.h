@@ -66,11 +66,20 @@ struct EventFile {
   EventFile(EventFile&&) = default;
   EventFile& operator=(EventFile&&) = default;
 
+  // A NUL byte that ended the input before the end of a file of known size;
+  // the bytes after it were never read.
+  struct IgnoredTail {
+    std::int64_t line = 0;    // the NUL's
+    std::uint64_t bytes = 0;  // after the NUL, by the file's size
+    friend bool operator==(const IgnoredTail&, const IgnoredTail&) = default;
+  };
+
   std::vector<Import> imports;     // in file order, repeats kept
   std::optional<AlgData> algData;  // absent without an ALGDATA section
   std::vector<Event> events;
   std::vector<EventArg> args;  // of all events, in file order
   std::vector<ArgGroup> groups;
+  std::optional<IgnoredTail> ignoredTail;  // absent where the input ended at the file's end
 
   std::span<const EventArg> ArgsOf(const Event& event) const {
     return std::span<const EventArg>(args).subspan(event.firstArg, event.argCount);
@@ -96,9 +105,10 @@ struct EventFile {
     std::int64_t algDataEnd = 0;
   };
 
-  // Reads the whole event file from reader, which stays open. Returns the
-  // message of the first error ("line N: ..."), leaving file empty and
-  // filling context when one is given, or nothing once file is filled.
+  // Reads the event file from reader up to its end or its first NUL byte,
+  // which ends the input; the reader stays open. Returns the message of the
+  // first error ("line N: ..."), leaving file empty and filling context when
+  // one is given, or nothing once file is filled.
   static std::optional<std::string> Parse(Reader& reader, EventFile& file,
                                           ErrorContext* context = nullptr);
 

@@ -176,6 +176,9 @@ const std::vector<Doc>& Docs() {
 std::optional<std::string> GeneratedSource(std::string_view name) {
   if (name == "@long-identifier") return "OUTPUT " + std::string(257, 'a') + ";\n";
   if (name == "@long-import") return "ALGDATA\n$" + std::string(1025, 'A') + "\n\n";
+  if (name == "@nul-inside") {
+    return std::string("OUTPUT Swap (i, j: CARDINAL);\n\0UPDATE Mark (i: CARDINAL);\n", 58);
+  }
   return std::nullopt;
 }
 

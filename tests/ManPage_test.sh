@@ -128,6 +128,9 @@ diagnostics() {
   expect "$(evt 'IMPORT $;')" Bad "illegal character: 8_"
   expect "$(evt '(* open')" Bad "EOF encountered in comment"
   expect "$(evt "IMPORT $(repeat 257 x);")" Bad "identifier too long"
+  expect "printf 'OUTPUT A;\\0OUTPUT B;' >Bad.evt" "-Werror Bad" \
+    "tessel: file " ", line " ": warning: " "a NUL byte ends the event file here; the " \
+    " bytes after it are ignored"
 
   expect : "Sort -o" 'missing directory after "-o"'
   expect : "--output-dir" 'missing directory after "--output-dir"'

@@ -1,0 +1,13 @@
+// The words of the advice on an event file, from what its reader found.
+#pragma once
+
+#include <string>
+
+#include "EventFile.h"
+
+namespace tessel {
+
+// The warning at the NUL byte that ended the input before the file's end.
+std::string IgnoredTailWarning(const EventFile::IgnoredTail& tail);
+
+}  // namespace tessel
