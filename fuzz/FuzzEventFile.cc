@@ -1,7 +1,8 @@
 // EventFile::Parse on arbitrary bytes. A parse either fills a record that keeps
 // the invariants the expander relies on, or returns one "line N: ..." message;
 // it gives the same result however the reader hands out the bytes; and a read
-// fault changes the result only when the parse reaches the faulty byte.
+// fault changes the result only when the parse reaches the faulty byte. The
+// hint after an error is one line, given exactly where the error knows advice.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "EventFile.h"
+#include "EventFileAdvice.h"
 #include "FuzzSupport.h"
 
 namespace tessel::fuzz {
@@ -147,9 +149,15 @@ ParseResult ParseWith(BytesReader& reader) {
   file.events.emplace_back().name = "Stale";
   file.groups.emplace_back().type = "Stale";
   file.ignoredTail = {{1, 1}};
-  result.first = EventFile::Parse(reader, file);
+  EventFile::ErrorContext context;
+  result.first = EventFile::Parse(reader, file, &context);
   if (result.first) {
     Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });
+    std::string hint = ParseErrorHint(context);
+    Require(hint.empty() == (context.kind == EventFile::ErrorContext::Kind::Other),
+            "an error that knows advice gets a hint, and only such an error",
+            [&] { return *result.first; });
+    Require(hint.find('\n') == std::string::npos, "a hint is one line", [&] { return hint; });
   } else {
     CheckModel(file);
   }

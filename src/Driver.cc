@@ -260,12 +260,7 @@ class Driver {
     EventFile::ErrorContext context;
     if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
       Fatal fatal{"file " + path + ", " + *message, false, ""};
-      // Most likely the author meant the text after that line for the section.
-      if (context.algDataEnd > 0) {
-        fatal.hint = "the blank line " + std::to_string(context.algDataEnd) +
-                     " ended the ALGDATA section, so what follows it is read as events; if it "
-                     "belongs to the section, remove that blank line";
-      }
+      fatal.hint = ParseErrorHint(context);
       throw fatal;
     }
     CloseInput(*reader, path);

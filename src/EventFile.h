@@ -98,11 +98,28 @@ struct EventFile {
     return address >= begin && address - begin + count <= bytes_.size();
   }
 
+  // The most characters an identifier has.
+  static constexpr std::size_t kMaxIdentifier = 256;
+
   // What a failed parse knows beyond its message, for advice.
   struct ErrorContext {
-    // The blank line that ended the ALGDATA section, when the error came
-    // before any event after it was complete; 0 otherwise.
+    enum class Kind : std::uint8_t {
+      Other,
+      // The error stands at the text after the blank line algDataEnd, which
+      // ended the ALGDATA section, and that text reads like the section's
+      // declarations: names, then a colon.
+      DeclarationsAfterAlgData,
+      SecondAlgData,       // an ALGDATA keyword after the section
+      AlgDataAfterEvents,  // an ALGDATA keyword after events, with no section before
+      IllegalCharacter,    // bytes holds it
+      IdentifierTooLong,   // length is the identifier's
+    };
+    Kind kind = Kind::Other;
     std::int64_t algDataEnd = 0;
+    // The character that starts no token, and up to 3 bytes of the input
+    // after it, enough for any UTF-8 character.
+    std::string bytes;
+    std::size_t length = 0;
   };
 
   // Reads the event file from reader up to its end or its first NUL byte,

@@ -7,6 +7,9 @@
 
 namespace tessel {
 
+// The hint that follows a parse error, or the empty text where none helps.
+std::string ParseErrorHint(const EventFile::ErrorContext& context);
+
 // The warning at the NUL byte that ended the input before the file's end.
 std::string IgnoredTailWarning(const EventFile::IgnoredTail& tail);
 

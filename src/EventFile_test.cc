@@ -249,6 +249,55 @@ TEST(EventFileParse, LexicalErrors) {
   });
 }
 
+// What an error knows for advice: the ALGDATA section's blank line only where
+// names and a colon follow it, an ALGDATA keyword out of place, the bytes of
+// an illegal character (up to 4, no further than the input), the length of a
+// long identifier.
+TEST(EventFileParse, ErrorsKnowWhatAdviceNeeds) {
+  using Kind = EventFile::ErrorContext::Kind;
+  struct ContextCase {
+    std::string input;
+    EventFile::ErrorContext context;
+  };
+  const std::string section = "ALGDATA\n  a: INTEGER;\n\n";
+  const std::vector<ContextCase> cases = {
+      {section + "  b: INTEGER;\nOUTPUT Swap;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
+      {section + "  b ,\n c\t, d: INTEGER;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
+      {"ALGDATA\n\n\n\nb: T;", {Kind::DeclarationsAfterAlgData, 2, "", 0}},
+      {section + "OUTPUT Swap\n  b: INTEGER;\n", {}},
+      {section + "OUTPUT Swap;\n  b: INTEGER;\n", {}},
+      {section + "Swap (i: INTEGER);\n", {}},
+      {section + "b INTEGER;\n", {}},
+      {section + "b, 2: INTEGER;\n", {}},
+      {section + "b (* c *) : INTEGER;\n", {}},
+      {section + "b,", {}},
+      {section + "b", {}},
+      {"IMPORT A;\nb: INTEGER;\n", {}},
+      {section + "ALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
+      {section + "OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
+      {"OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::AlgDataAfterEvents, 0, "", 0}},
+      {"OUTPUT A;\nIMPORT B;\n", {}},
+      {"OUTPUT A; // swap", {Kind::IllegalCharacter, 0, "// s", 0}},
+      {"OUTPUT A; /", {Kind::IllegalCharacter, 0, "/", 0}},
+      {"\xEF\xBB\xBFOUTPUT A;", {Kind::IllegalCharacter, 0, "\xEF\xBB\xBFO", 0}},
+      {"OUTPUT " + std::string(257, 'x') + ";", {Kind::IdentifierTooLong, 0, "", 257}},
+      {"OUTPUT " + std::string(5000, 'x'), {Kind::IdentifierTooLong, 0, "", 5000}},
+      {"OUTPUT [12] Swap;", {}},
+      {"(* open", {}},
+  };
+  for (const ContextCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    std::unique_ptr<Reader> reader = MemoryReader(c.input);
+    EventFile file;
+    EventFile::ErrorContext context{Kind::IdentifierTooLong, 9, "junk", 9};
+    ASSERT_NE(EventFile::Parse(*reader, file, &context), std::nullopt);
+    EXPECT_EQ(context.kind, c.context.kind);
+    EXPECT_EQ(context.algDataEnd, c.context.algDataEnd);
+    EXPECT_EQ(context.bytes, c.context.bytes);
+    EXPECT_EQ(context.length, c.context.length);
+  }
+}
+
 // The lexer measures identifiers some characters at a time: every byte ends one,
 // or goes on with it, as the characters of identifiers say, wherever it stands
 // in such a step; and an identifier at the end of input ends there.
