@@ -1,7 +1,8 @@
 // EventFile::Parse on arbitrary bytes. A parse either fills a record that keeps
 // the invariants the expander relies on, or returns one "line N: ..." message;
 // it gives the same result however the reader hands out the bytes; and a read
-// fault changes the result only when the parse reaches the faulty byte.
+// fault changes the result only when the parse reaches the faulty byte. The
+// hint after an error is one line, given exactly where the error knows advice.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "EventFile.h"
+#include "EventFileAdvice.h"
 #include "FuzzSupport.h"
 
 namespace tessel::fuzz {
@@ -112,7 +114,7 @@ void CheckModel(const EventFile& file) {
 
 bool IsEmpty(const EventFile& file) {
   return file.imports.empty() && !file.algData && file.events.empty() && file.args.empty() &&
-         file.groups.empty();
+         file.groups.empty() && !file.ignoredTail;
 }
 
 std::string Dump(const EventFile& file) {
@@ -146,9 +148,16 @@ ParseResult ParseWith(BytesReader& reader) {
   file.algData = {{"stale", 1}};
   file.events.emplace_back().name = "Stale";
   file.groups.emplace_back().type = "Stale";
-  result.first = EventFile::Parse(reader, file);
+  file.ignoredTail = {{1, 1}};
+  EventFile::ErrorContext context;
+  result.first = EventFile::Parse(reader, file, &context);
   if (result.first) {
     Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });
+    std::string hint = ParseErrorHint(context);
+    Require(hint.empty() == (context.kind == EventFile::ErrorContext::Kind::Other),
+            "an error that knows advice gets a hint, and only such an error",
+            [&] { return *result.first; });
+    Require(hint.find('\n') == std::string::npos, "a hint is one line", [&] { return hint; });
   } else {
     CheckModel(file);
   }

@@ -12,6 +12,7 @@
 #include "Depfile.h"
 #include "Directives.h"
 #include "EventFile.h"
+#include "EventFileAdvice.h"
 #include "FileLayer.h"
 #include "LayoutChecker.h"
 #include "ModelCheck.h"
@@ -368,12 +369,7 @@ class Driver {
     EventFile::ErrorContext context;
     if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
       Fatal fatal{"file " + path + ", " + *message, false, "", ""};
-      // Most likely the author meant the text after that line for the section.
-      if (context.algDataEnd > 0) {
-        fatal.hint = "the blank line " + std::to_string(context.algDataEnd) +
-                     " ended the ALGDATA section, so what follows it is read as events; if it "
-                     "belongs to the section, remove that blank line";
-      }
+      fatal.hint = ParseErrorHint(context);
       throw fatal;
     }
     CloseInput(*reader, path);
@@ -382,6 +378,10 @@ class Driver {
     std::vector<FetchedTemplate> templates = FetchTemplates();
     bool warned = CheckTemplates(templates);
     warned = CheckFile(file, path, algName, templates) || warned;
+    if (file.ignoredTail) {
+      Warn({path, file.ignoredTail->line}, IgnoredTailWarning(*file.ignoredTail));
+      warned = true;
+    }
     if (warned && warningsAreErrors_) {
       throw Fatal{"warnings treated as errors (-Werror); nothing written for " + path, true, "",
                   ""};

@@ -1172,6 +1172,125 @@ TEST(DriverWarnings, ASyntaxErrorAfterAnAlgDataSectionGetsAHint) {
   EXPECT_EQ(later.fs.err, "");
 }
 
+// Each parse error's line on standard output, then its hint on standard error
+// or none: a hint only where it fits what the reader found.
+TEST(DriverWarnings, ParseErrorsGetTheHintThatFitsThem) {
+  using namespace std::string_literals;
+  struct HintCase {
+    std::string input;
+    std::string error;  // after "tessel: file In.evt, line "
+    std::string hint;   // after "tessel: hint: ", or empty for none
+  };
+  const std::string section = "ALGDATA\n  a: INTEGER;\n\n";
+  const std::string blankLine3 =
+      "the blank line 3 ended the ALGDATA section, so what follows it is read as events; if it "
+      "belongs to the section, remove that blank line";
+  const std::string afterEvents = "syntax error, expected OUTPUT, PROCEDURE, UPDATE, or FEEDBACK";
+  const std::string asciiOnly =
+      " starts no token: outside comments and the ALGDATA text, an event file is ASCII";
+  const std::string comments =
+      " begins no comment in an event file: comments are written (* ... *)";
+  const std::string startsNoToken =
+      " starts no token: a name begins with a letter, and the punctuation is , ; : ( ) [ ]";
+  const std::vector<HintCase> cases = {
+      {section + "  b: INTEGER;\nOUTPUT Swap;\n",
+       "4: " + afterEvents + ", but found <identifier> = \"b\"", blankLine3},
+      {section + "  b, c: INTEGER;\n", "4: " + afterEvents + ", but found <identifier> = \"b\"",
+       blankLine3},
+      // The text after the blank line begins an event, or reads like none.
+      {section + "OUTPUT Swap\n  b: INTEGER;\n",
+       "5: syntax error, expected ';', but found <identifier> = \"b\"", ""},
+      {section + "OUTPUT Swap\nOUTPUT Pick;\n", "5: syntax error, expected ';', but found OUTPUT",
+       ""},
+      {section + "Swap (i: INTEGER);\n",
+       "4: " + afterEvents + ", but found <identifier> = \"Swap\"", ""},
+      {section + "OUTPUT Swap;\n  b: INTEGER;\n",
+       "5: " + afterEvents + ", but found <identifier> = \"b\"", ""},
+      {section + "ALGDATA\n  b: INTEGER;\n", "4: " + afterEvents + ", but found ALGDATA",
+       "an event file has one ALGDATA section at most, after the IMPORT clauses and before the "
+       "events: join the two sections"},
+      {"OUTPUT Swap;\nALGDATA\n  b: INTEGER;\n", "2: " + afterEvents + ", but found ALGDATA",
+       "the ALGDATA section comes after the IMPORT clauses and before the events: move it above "
+       "the first event"},
+      {"OUTPUT Swap; // exchange\n", "1: illegal character: 8_57", "\"//\"" + comments},
+      {"# events\nOUTPUT Swap;\n", "1: illegal character: 8_43", "\"#\"" + comments},
+      {"\xEF\xBB\xBFOUTPUT Swap;\n", "1: illegal character: 8_357",
+       "a UTF-8 byte order mark (the bytes 0xEF 0xBB 0xBF) starts no token: save the file "
+       "without it"},
+      {"OUTPUT Swap (\xC3\xA9: INTEGER);\n", "1: illegal character: 8_303",
+       "the non-ASCII character U+00E9 (the bytes 0xC3 0xA9)" + asciiOnly},
+      {"OUTPUT \xF0\x9F\x98\x80;", "1: illegal character: 8_360",
+       "the non-ASCII character U+1F600 (the bytes 0xF0 0x9F 0x98 0x80)" + asciiOnly},
+      {"OUTPUT Swap (\xE9: INTEGER);\n", "1: illegal character: 8_351",
+       "the non-ASCII byte 0xE9, which begins no UTF-8 character," + asciiOnly},
+      {"OUTPUT \xC0\x80;", "1: illegal character: 8_300",
+       "the non-ASCII byte 0xC0, which begins no UTF-8 character," + asciiOnly},
+      {"OUTPUT \xE0\x80\x80;", "1: illegal character: 8_340",
+       "the non-ASCII byte 0xE0, which begins no UTF-8 character," + asciiOnly},
+      {"OUTPUT \xED\xA0\x80;", "1: illegal character: 8_355",
+       "the non-ASCII byte 0xED, which begins no UTF-8 character," + asciiOnly},
+      {"OUTPUT \xEF\xBB", "1: illegal character: 8_357",
+       "the non-ASCII byte 0xEF, which begins no UTF-8 character," + asciiOnly},
+      {"OUTPUT\fSwap;", "1: illegal character: 8_14",
+       "the control character 0x0C starts no token: only spaces, tabs, line feeds and carriage "
+       "returns stand between tokens"},
+      {"OUTPUT Swap;\x7F", "1: illegal character: 8_177",
+       "the control character 0x7F starts no token: only spaces, tabs, line feeds and carriage "
+       "returns stand between tokens"},
+      {"OUTPUT $Swap;", "1: illegal character: 8_44", "the character \"$\"" + startsNoToken},
+      {"OUTPUT Swap; /", "1: illegal character: 8_57", "the character \"/\"" + startsNoToken},
+      {".x", "1: illegal character: 8_56", "the character \".\"" + startsNoToken},
+      {"OUTPUT Swap (a: T [\"P\"]);", "1: illegal character: 8_42",
+       "the character '\"'" + startsNoToken},
+      {"OUTPUT " + std::string(257, 'x') + ";", "1: identifier too long",
+       "an identifier has at most 256 characters; this one has 257"},
+      {"\nOUTPUT " + std::string(300, 'x'), "2: identifier too long",
+       "an identifier has at most 256 characters; this one has 300"},
+      {"OUTPUT [12] Swap;", "1: syntax error, expected closing ']', but found <digit> = \"2\"", ""},
+      {"(* open", "1: EOF encountered in comment", ""},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    World world;
+    world.fs.files["In.evt"] = c.input;
+    EXPECT_EQ(tessel::Run(std::vector<std::string>{"In"}, world.fs, world.builtins), 1);
+    EXPECT_EQ(world.fs.out, "tessel: file In.evt, line " + c.error + "\n");
+    EXPECT_EQ(world.fs.err, c.hint.empty() ? "" : "tessel: hint: " + c.hint + "\n");
+  }
+}
+
+// A NUL that ends a file before its end gets a warning at its line, which
+// -Werror makes an error; a file of no known size gets none.
+TEST(DriverWarnings, ANulBeforeTheEndOfTheFileIsWarnedAbout) {
+  using namespace std::string_literals;
+  const std::string warning =
+      "tessel: file Nul.evt, line 2: warning: a NUL byte ends the event file here; the 13 bytes "
+      "after it are ignored\n";
+  for (bool werror : {false, true}) {
+    World world;
+    world.fs.files["Nul.evt"] = "OUTPUT Swap;\n\0OUTPUT Pick;\n"s;
+    world.fs.files["One.evt"] = "OUTPUT Swap;\0\n"s;
+    std::vector<std::string> args = {"Nul", "One"};
+    if (werror) args.insert(args.begin(), "-Werror");
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), werror ? 1 : 0);
+    EXPECT_EQ(world.fs.err,
+              werror ? warning +
+                           "tessel: warnings treated as errors (-Werror); nothing written for "
+                           "Nul.evt\n"
+                     : warning +
+                           "tessel: file One.evt, line 1: warning: a NUL byte ends the event file "
+                           "here; the 1 byte after it is ignored\n");
+    EXPECT_EQ(world.fs.out, "");
+    EXPECT_EQ(world.Created().size(), werror ? 0u : 24u);
+  }
+  World unsized;
+  unsized.fs.files["Nul.evt"] = "OUTPUT Swap;\n\0OUTPUT Pick;\n"s;
+  unsized.fs.reportedSizes["Nul.evt"] = std::nullopt;
+  EXPECT_EQ(tessel::Run(std::vector<std::string>{"Nul"}, unsized.fs, unsized.builtins), 0);
+  EXPECT_EQ(unsized.fs.err, "");
+  EXPECT_EQ(unsized.Created().size(), 12u);
+}
+
 }  // namespace
 }  // namespace tessel
 

@@ -1,7 +1,9 @@
 #include "EventFile.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -117,8 +119,6 @@ constexpr std::array<Token, 256> kPunctuationToken = [] {
   return table;
 }();
 
-constexpr std::size_t kMaxIdentifier = 256;
-
 constexpr std::array<CharClass, 256> kCharClassOf = [] {
   std::array<CharClass, 256> table{};
   for (unsigned char c : std::string_view(" \t\n\r")) table[c] = CharClass::Blank;
@@ -188,7 +188,7 @@ constexpr DefaultPrintProc kDefaultPrintProcs[] = {
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
   std::string message;
-  std::int64_t algDataEnd = 0;
+  EventFile::ErrorContext context;
 };
 
 std::string SystemErrors(const std::vector<std::string>& descriptions) {
@@ -231,18 +231,13 @@ class Scanner {
     ParseImports();
     ParseAlgData();
     ParseEvents();
-    if (token_ != Token::EndOfFile) {
-      ParseErr(!file_.events.empty() || file_.algData
-                   ? "OUTPUT, PROCEDURE, UPDATE, or FEEDBACK"
-                   : "IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK");
-    }
+    if (token_ != Token::EndOfFile) UnexpectedAfterEvents();
   }
 
  private:
   // The errors are kept out of line, so that the lexer's loops stay small.
   [[noreturn, gnu::cold, gnu::noinline]] void Err(std::string_view message) const {
-    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message),
-                completeEvents_ == 0 ? algDataEnd_ : 0};
+    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message), context_};
   }
 
   [[noreturn, gnu::cold, gnu::noinline]] void ParseErr(std::string_view expected) const {
@@ -325,8 +320,44 @@ class Scanner {
     }
   }
 
-  [[noreturn, gnu::cold, gnu::noinline]] void IllegalCharacter(char c) const {
+  // p_ is on the character; the bytes after it are the file's up to end_.
+  [[noreturn, gnu::cold, gnu::noinline]] void IllegalCharacter(char c) {
+    context_.kind = EventFile::ErrorContext::Kind::IllegalCharacter;
+    context_.bytes.assign(p_, std::min<std::size_t>(4, static_cast<std::size_t>(end_ - p_)));
     Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
+  }
+
+  // Where the events end, a token that is not the end of input.
+  [[noreturn, gnu::cold, gnu::noinline]] void UnexpectedAfterEvents() {
+    using Kind = EventFile::ErrorContext::Kind;
+    if (token_ == Token::KwAlgData) {
+      context_.kind = file_.algData ? Kind::SecondAlgData : Kind::AlgDataAfterEvents;
+    } else if (token_ == Token::Identifier && file_.events.empty() && algDataEnd_ > 0 &&
+               ReadsLikeDeclarations(tokenText_.data())) {
+      context_.kind = Kind::DeclarationsAfterAlgData;
+      context_.algDataEnd = algDataEnd_;
+    }
+    ParseErr(!file_.events.empty() || file_.algData
+                 ? "OUTPUT, PROCEDURE, UPDATE, or FEEDBACK"
+                 : "IMPORT, ALGDATA, OUTPUT, PROCEDURE, UPDATE, or FEEDBACK");
+  }
+
+  // Whether the text from the name at p goes on as a declaration of fields
+  // does: more names after commas, then a colon. Only blanks may stand
+  // between them; the NULs after the bytes end the look.
+  static bool ReadsLikeDeclarations(const char* p) {
+    for (;;) {
+      p = PastBlanks(IdCharsFrom(p));
+      if (*p == ':') return true;
+      if (*p != ',') return false;
+      p = PastBlanks(p + 1);
+      if (ClassOf(*p) != CharClass::Letter) return false;
+    }
+  }
+
+  static const char* PastBlanks(const char* p) {
+    while (ClassOf(*p) == CharClass::Blank) ++p;
+    return p;
   }
 
   // Counted in a local, which the loop keeps in a register.
@@ -342,9 +373,15 @@ class Scanner {
   void ScanIdentifier() {
     const char* after = IdCharsFrom(p_ + 1);
     tokenText_ = Between(p_, after);
-    if (tokenText_.size() > kMaxIdentifier) Err("identifier too long");
+    if (tokenText_.size() > EventFile::kMaxIdentifier) IdentifierTooLong();
     MoveTo(after);
     token_ = KeywordOrIdentifier(tokenText_);
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void IdentifierTooLong() {
+    context_.kind = EventFile::ErrorContext::Kind::IdentifierTooLong;
+    context_.length = tokenText_.size();
+    Err("identifier too long");
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {
@@ -459,7 +496,6 @@ class Scanner {
       }
       event.argCount = static_cast<std::uint32_t>(file_.args.size() - event.firstArg);
       if (token_ != Token::Semicolon) ParseErr("';'");
-      ++completeEvents_;
       GetToken();
     }
   }
@@ -526,9 +562,9 @@ class Scanner {
   std::int64_t tokenLine_ = 0;
   std::int64_t line_ = 1;
   std::int64_t algDataEnd_ = 0;  // the blank line that ended the ALGDATA section
-  std::int64_t completeEvents_ = 0;
   std::string_view tokenText_;
   EventFile& file_;
+  EventFile::ErrorContext context_;  // filled by an error that advice can be given on
 };
 
 // Room for every event, argument and group that the bytes can hold: each event
@@ -567,32 +603,68 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
   return std::nullopt;
 }
 
+// The input: the file's bytes up to its end or its first NUL, and the message
+// of a read that failed after them.
+struct Input {
+  std::vector<char> bytes;
+  std::optional<std::string> fault;
+  bool endsAtNul = false;
+};
+
+// Read in pieces, each searched for a NUL as it comes, so that nothing after
+// the first NUL is asked for: the rest of /dev/zero, or of a pipe whose writer
+// stays open, would never end.
+Input ReadInput(Reader& reader) {
+  Input input;
+  // Room for the whole file and the NULs after it, so that the bytes are read
+  // with one copy and never moved; a wrong size only costs that.
+  if (std::optional<std::size_t> size = reader.SizeHint();
+      size && *size < input.bytes.max_size() - kPadding) {
+    input.bytes.reserve(*size + kPadding);
+  }
+  for (;;) {
+    std::size_t from = input.bytes.size();
+    IoStatus status = reader.ReadPiece(input.bytes);
+    if (status != IoStatus::Ok) {
+      input.fault = ReadFault(status, reader);
+      return input;
+    }
+    const char* begin = input.bytes.data();
+    if (const void* nul = std::memchr(begin + from, '\0', input.bytes.size() - from)) {
+      input.bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
+      input.endsAtNul = true;
+      return input;
+    }
+  }
+}
+
+// What the file holds after the NUL that ended its input, by its size.
+std::optional<EventFile::IgnoredTail> TailAfterNul(std::string_view text, Reader& reader) {
+  std::optional<std::size_t> size = reader.SizeHint();
+  std::size_t read = text.size() + 1;
+  if (!size || *size <= read) return std::nullopt;
+  return EventFile::IgnoredTail{1 + std::count(text.begin(), text.end(), '\n'), *size - read};
+}
+
 }  // namespace
 
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {
   file = EventFile{};
-  // Room for the whole file and the NULs after it, so that the bytes are read
-  // with one copy and never moved; a wrong size only costs that.
-  std::vector<char> bytes;
-  if (std::optional<std::size_t> size = reader.SizeHint();
-      size && *size < bytes.max_size() - kPadding) {
-    bytes.reserve(*size + kPadding);
-  }
-  std::optional<std::string> fault =
-      ReadFault(reader.ReadAll(std::numeric_limits<std::size_t>::max(), bytes), reader);
-  std::size_t size = bytes.size();
-  bytes.resize(size + kPadding, '\0');
-  std::string_view text(bytes.data(), size);
+  Input input = ReadInput(reader);
+  std::size_t size = input.bytes.size();
+  input.bytes.resize(size + kPadding, '\0');
+  std::string_view text(input.bytes.data(), size);
   ReserveFor(text, file);
   try {
-    Scanner(text, std::move(fault), file).ParseFile();
-  } catch (const Error& error) {
+    Scanner(text, std::move(input.fault), file).ParseFile();
+  } catch (Error& error) {
     file = EventFile{};
-    if (context) context->algDataEnd = error.algDataEnd;
-    return error.message;
+    if (context) *context = std::move(error.context);
+    return std::move(error.message);
   }
-  file.bytes_ = std::move(bytes);
+  if (input.endsAtNul) file.ignoredTail = TailAfterNul(text, reader);
+  file.bytes_ = std::move(input.bytes);
   return std::nullopt;
 }
 

@@ -66,11 +66,20 @@ struct EventFile {
   EventFile(EventFile&&) = default;
   EventFile& operator=(EventFile&&) = default;
 
+  // A NUL byte that ended the input before the end of a file of known size;
+  // the bytes after it were never read.
+  struct IgnoredTail {
+    std::int64_t line = 0;    // the NUL's
+    std::uint64_t bytes = 0;  // after the NUL, by the file's size
+    friend bool operator==(const IgnoredTail&, const IgnoredTail&) = default;
+  };
+
   std::vector<Import> imports;     // in file order, repeats kept
   std::optional<AlgData> algData;  // absent without an ALGDATA section
   std::vector<Event> events;
   std::vector<EventArg> args;  // of all events, in file order
   std::vector<ArgGroup> groups;
+  std::optional<IgnoredTail> ignoredTail;  // absent where the input ended at the file's end
 
   std::span<const EventArg> ArgsOf(const Event& event) const {
     return std::span<const EventArg>(args).subspan(event.firstArg, event.argCount);
@@ -89,16 +98,34 @@ struct EventFile {
     return address >= begin && address - begin + count <= bytes_.size();
   }
 
+  // The most characters an identifier has.
+  static constexpr std::size_t kMaxIdentifier = 256;
+
   // What a failed parse knows beyond its message, for advice.
   struct ErrorContext {
-    // The blank line that ended the ALGDATA section, when the error came
-    // before any event after it was complete; 0 otherwise.
+    enum class Kind : std::uint8_t {
+      Other,
+      // The error stands at the text after the blank line algDataEnd, which
+      // ended the ALGDATA section, and that text reads like the section's
+      // declarations: names, then a colon.
+      DeclarationsAfterAlgData,
+      SecondAlgData,       // an ALGDATA keyword after the section
+      AlgDataAfterEvents,  // an ALGDATA keyword after events, with no section before
+      IllegalCharacter,    // bytes holds it
+      IdentifierTooLong,   // length is the identifier's
+    };
+    Kind kind = Kind::Other;
     std::int64_t algDataEnd = 0;
+    // The character that starts no token, and up to 3 bytes of the input
+    // after it, enough for any UTF-8 character.
+    std::string bytes;
+    std::size_t length = 0;
   };
 
-  // Reads the whole event file from reader, which stays open. Returns the
-  // message of the first error ("line N: ..."), leaving file empty and
-  // filling context when one is given, or nothing once file is filled.
+  // Reads the event file from reader up to its end or its first NUL byte,
+  // which ends the input; the reader stays open. Returns the message of the
+  // first error ("line N: ..."), leaving file empty and filling context when
+  // one is given, or nothing once file is filled.
   static std::optional<std::string> Parse(Reader& reader, EventFile& file,
                                           ErrorContext* context = nullptr);
 

@@ -1,8 +1,13 @@
 #include "EventFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "FakeFileLayer.h"
+#include "ScratchDir.h"
 
 namespace tessel {
 namespace {
@@ -24,6 +30,7 @@ EventFile JunkFilled() {
   file.groups = {{ArgMode::Readonly, "Junk", "Junk"}};
   file.args = {{"junk", 0, 1}};
   file.events = {{"Junk", '9', EventStyle::FeedbackEvent, 1, 0, 1}};
+  file.ignoredTail = {{1, 1}};
   return file;
 }
 
@@ -242,6 +249,55 @@ TEST(EventFileParse, LexicalErrors) {
   });
 }
 
+// What an error knows for advice: the ALGDATA section's blank line only where
+// names and a colon follow it, an ALGDATA keyword out of place, the bytes of
+// an illegal character (up to 4, no further than the input), the length of a
+// long identifier.
+TEST(EventFileParse, ErrorsKnowWhatAdviceNeeds) {
+  using Kind = EventFile::ErrorContext::Kind;
+  struct ContextCase {
+    std::string input;
+    EventFile::ErrorContext context;
+  };
+  const std::string section = "ALGDATA\n  a: INTEGER;\n\n";
+  const std::vector<ContextCase> cases = {
+      {section + "  b: INTEGER;\nOUTPUT Swap;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
+      {section + "  b ,\n c\t, d: INTEGER;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
+      {"ALGDATA\n\n\n\nb: T;", {Kind::DeclarationsAfterAlgData, 2, "", 0}},
+      {section + "OUTPUT Swap\n  b: INTEGER;\n", {}},
+      {section + "OUTPUT Swap;\n  b: INTEGER;\n", {}},
+      {section + "Swap (i: INTEGER);\n", {}},
+      {section + "b INTEGER;\n", {}},
+      {section + "b, 2: INTEGER;\n", {}},
+      {section + "b (* c *) : INTEGER;\n", {}},
+      {section + "b,", {}},
+      {section + "b", {}},
+      {"IMPORT A;\nb: INTEGER;\n", {}},
+      {section + "ALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
+      {section + "OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
+      {"OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::AlgDataAfterEvents, 0, "", 0}},
+      {"OUTPUT A;\nIMPORT B;\n", {}},
+      {"OUTPUT A; // swap", {Kind::IllegalCharacter, 0, "// s", 0}},
+      {"OUTPUT A; /", {Kind::IllegalCharacter, 0, "/", 0}},
+      {"\xEF\xBB\xBFOUTPUT A;", {Kind::IllegalCharacter, 0, "\xEF\xBB\xBFO", 0}},
+      {"OUTPUT " + std::string(257, 'x') + ";", {Kind::IdentifierTooLong, 0, "", 257}},
+      {"OUTPUT " + std::string(5000, 'x'), {Kind::IdentifierTooLong, 0, "", 5000}},
+      {"OUTPUT [12] Swap;", {}},
+      {"(* open", {}},
+  };
+  for (const ContextCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    std::unique_ptr<Reader> reader = MemoryReader(c.input);
+    EventFile file;
+    EventFile::ErrorContext context{Kind::IdentifierTooLong, 9, "junk", 9};
+    ASSERT_NE(EventFile::Parse(*reader, file, &context), std::nullopt);
+    EXPECT_EQ(context.kind, c.context.kind);
+    EXPECT_EQ(context.algDataEnd, c.context.algDataEnd);
+    EXPECT_EQ(context.bytes, c.context.bytes);
+    EXPECT_EQ(context.length, c.context.length);
+  }
+}
+
 // The lexer measures identifiers some characters at a time: every byte ends one,
 // or goes on with it, as the characters of identifiers say, wherever it stands
 // in such a step; and an identifier at the end of input ends there.
@@ -404,7 +460,7 @@ TEST(EventFileParse, NamesKnowTheirLines) {
 }
 
 TEST(EventFileParse, NulByte) {
-  // Where a token begins, a NUL is the end of input: nothing after it is read.
+  // Where a token begins, a NUL is the end of input: a fault after it is never met.
   FakeFileSystem fs;
   fs.files["nul.evt"] = std::string("OUTPUT A;\0junk", 14);
   fs.files["space.evt"] = "OUTPUT A; junk";
@@ -426,6 +482,114 @@ TEST(EventFileParse, NulByte) {
       {std::string("(* a \0 *) OUTPUT A;", 19), "line 1: EOF encountered in comment"},
       {std::string("OUTPUT Foo\0Bar;", 15), "line 1: syntax error, expected ';', but found <EOF>"},
   });
+}
+
+// The bytes after a NUL that ends the input are never read; a file of known
+// size tells how many there are.
+TEST(EventFileParse, ANulBeforeTheEndIsRecordedWithItsLine) {
+  using namespace std::string_literals;
+  struct TailCase {
+    std::string input;
+    std::optional<EventFile::IgnoredTail> tail;
+    std::string model;
+  };
+  const std::vector<TailCase> cases = {
+      {"OUTPUT A;\n", std::nullopt, "OutputEvent[1] A()"},
+      {"OUTPUT A;\n\0"s, std::nullopt, "OutputEvent[1] A()"},
+      {"OUTPUT A;\n\0OUTPUT B;\n"s, {{2, 10}}, "OutputEvent[1] A()"},
+      {"OUTPUT A;\0\0"s, {{1, 1}}, "OutputEvent[1] A()"},
+      {"\0OUTPUT A;"s, {{1, 9}}, ""},
+      {"ALGDATA\n x\n\0 y\n\nOUTPUT B;"s, {{3, 13}}, "ALGDATA< x\n>"},
+      {"(* a\nb *) OUTPUT\nA;\n\0;"s, {{4, 1}}, "OutputEvent[1] A()"},
+  };
+
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    Outcome outcome = ParseText(c.input);
+    ASSERT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(outcome.file.ignoredTail, c.tail);
+    EXPECT_EQ(Describe(outcome.file), c.model);
+  }
+  // Without a size, or with one that does not reach past the NUL, nothing is known to follow.
+  const std::string input = "OUTPUT A;\0OUTPUT B;"s;
+  for (std::optional<std::size_t> size :
+       {std::optional<std::size_t>(), std::optional<std::size_t>(10)}) {
+    FakeFileSystem fs;
+    fs.files["in.evt"] = input;
+    fs.reportedSizes["in.evt"] = size;
+    std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
+    EventFile file = JunkFilled();
+    ASSERT_EQ(EventFile::Parse(*reader, file), std::nullopt);
+    EXPECT_EQ(file.ignoredTail, std::nullopt);
+  }
+}
+
+// Hands the text over in pieces of a fixed size, and counts what it handed over.
+class CountingReader final : public Reader {
+ public:
+  CountingReader(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+
+  std::optional<std::size_t> SizeHint() override { return text_.size(); }
+  IoStatus Close() override { return IoStatus::Ok; }
+
+  std::size_t handedOver() const { return offset_; }
+
+ protected:
+  IoStatus Fill(char* buf, std::size_t capacity, std::size_t& got) override {
+    got = text_.copy(buf, std::min(capacity, piece_), offset_);
+    offset_ += got;
+    return got == 0 ? IoStatus::End : IoStatus::Ok;
+  }
+
+ private:
+  std::string text_;
+  std::size_t piece_;
+  std::size_t offset_ = 0;
+};
+
+// Reading stops with the piece that holds the first NUL, wherever it stands in
+// it, however large the rest.
+TEST(EventFileParse, NothingAfterTheNulsPieceIsRead) {
+  const std::string rest = "OUTPUT B;" + std::string(1 << 20, ' ');
+  for (std::size_t before : {0u, 1u, 9u, 10u, 4095u, 4096u, 70000u}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{10}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(before) + " bytes before the NUL, pieces of " +
+                   std::to_string(piece));
+      std::string head =
+          before < 9 ? std::string(before, ' ') : "OUTPUT A;" + std::string(before - 9, ' ');
+      CountingReader reader(head + '\0' + rest, piece);
+      EventFile file;
+      ASSERT_EQ(EventFile::Parse(reader, file), std::nullopt);
+      EXPECT_EQ(reader.handedOver(), (before / piece + 1) * piece);
+      EXPECT_EQ(file.events.size(), before < 9 ? 0u : 1u);
+      EXPECT_EQ(file.ignoredTail, (EventFile::IgnoredTail{1, rest.size()}));
+    }
+  }
+}
+
+// A pipe whose writer stays open never ends, so only the NUL in it ends the
+// parse; a writer that is closed on a timeout lets a broken reader return.
+TEST(EventFileParse, APipeThatStaysOpenEndsAtItsNul) {
+  using namespace std::string_literals;
+  ScratchDir dir("eventfile");
+  const std::string path = (dir.path() / "pipe.evt").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);  // does not wait for a reader
+  ASSERT_GE(writer, 0);
+  const std::string text = "OUTPUT A;\n\0OUTPUT B;\n"s;
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  std::unique_ptr<Reader> reader = PosixFileSystem().OpenRead(path);
+  ASSERT_NE(reader, nullptr);
+  EventFile file;
+  std::future<std::optional<std::string>> parsed =
+      std::async(std::launch::async, [&] { return EventFile::Parse(*reader, file); });
+  bool ended = parsed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  ::close(writer);
+  EXPECT_TRUE(ended) << "the parse waited for more input after the NUL";
+  EXPECT_EQ(parsed.get(), std::nullopt);
+  EXPECT_EQ(Describe(file), "OutputEvent[1] A()");
+  EXPECT_EQ(file.ignoredTail, std::nullopt);  // a pipe has no size
+  EXPECT_EQ(reader->Close(), IoStatus::Ok);
 }
 
 struct FaultCase {

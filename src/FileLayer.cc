@@ -27,10 +27,9 @@ IoStatus Reader::Refill() {
   return IoStatus::Ok;
 }
 
-// Through the reader's own buffer: reading straight into bytes would have to
+// Through the reader's own buffer: reading straight into the text would have to
 // make room first, which for a small file costs more than the copy.
-template <typename Bytes>
-IoStatus Reader::ReadAll(std::size_t limit, Bytes& bytes) {
+IoStatus Reader::ReadAll(std::size_t limit, std::string& text) {
   while (limit > 0) {
     if (next_ == end_) {
       IoStatus status = Refill();
@@ -38,15 +37,22 @@ IoStatus Reader::ReadAll(std::size_t limit, Bytes& bytes) {
       if (status != IoStatus::Ok) return status;
     }
     std::size_t n = std::min<std::size_t>(end_ - next_, limit);
-    bytes.insert(bytes.end(), next_, next_ + n);
+    text.append(next_, n);
     next_ += n;
     limit -= n;
   }
   return IoStatus::Ok;
 }
 
-template IoStatus Reader::ReadAll(std::size_t, std::string&);
-template IoStatus Reader::ReadAll(std::size_t, std::vector<char>&);
+IoStatus Reader::ReadPiece(std::vector<char>& bytes) {
+  if (next_ == end_) {
+    IoStatus status = Refill();
+    if (status != IoStatus::Ok) return status;
+  }
+  bytes.insert(bytes.end(), next_, end_);
+  next_ = end_;
+  return IoStatus::Ok;
+}
 
 IoStatus Reader::Matches(std::string_view text, bool& same) {
   same = true;

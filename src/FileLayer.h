@@ -34,11 +34,17 @@ class Reader {
     return IoStatus::Ok;
   }
 
-  // Appends the rest of the input, at most limit characters, to bytes: a
-  // std::string or a std::vector<char>. Ok when the end of input or the limit
-  // was reached; after a failure, bytes holds what was read before it.
-  template <typename Bytes>
-  IoStatus ReadAll(std::size_t limit, Bytes& bytes);
+  // Appends the rest of the input, at most limit characters, to text. Ok when
+  // the end of input or the limit was reached; after a failure, text holds
+  // what was read before it.
+  IoStatus ReadAll(std::size_t limit, std::string& text);
+
+  // Appends the characters of one read to bytes: what the buffer still holds,
+  // or else what one fill of it brings. Ok when something was appended; End
+  // when nothing is left. A caller that stops at a mark in the input reads no
+  // further than the piece that holds it, and never waits for more input than
+  // a read had at hand.
+  IoStatus ReadPiece(std::vector<char>& bytes);
 
   // Reads as much of the input as text holds and tells whether it equals
   // text, without copying it out: a file is compared with what would replace
@@ -48,9 +54,9 @@ class Reader {
   IoStatus AtEnd(bool& atEnd);
 
   // The size of the whole file as the system reports it when asked, or nothing
-  // where it knows none (a pipe, a terminal). Only a hint for making room: the
-  // file may grow or shrink while it is read, and every read still reads to the
-  // end.
+  // where it knows none (a pipe, a terminal, a device). A hint, for making
+  // room and for telling how much a NUL leaves unread: the file may grow or
+  // shrink while it is read, and every read still reads to the end of input.
   virtual std::optional<std::size_t> SizeHint() { return std::nullopt; }
 
   virtual IoStatus Close() = 0;

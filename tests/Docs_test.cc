@@ -181,6 +181,12 @@ const std::vector<Doc>& Docs() {
 std::optional<std::string> GeneratedSource(std::string_view name) {
   if (name == "@long-identifier") return "OUTPUT " + std::string(257, 'a') + ";\n";
   if (name == "@long-import") return "ALGDATA\n$" + std::string(1025, 'A') + "\n\n";
+  if (name == "@nul-inside") {
+    return std::string("OUTPUT Swap (i, j: CARDINAL);\n\0UPDATE Mark (i: CARDINAL);\n", 58);
+  }
+  if (name == "@byte-order-mark") return "\xEF\xBB\xBFOUTPUT Swap (i, j: CARDINAL);\n";
+  if (name == "@latin-1") return "OUTPUT Caf\xE9 (i: CARDINAL);\n";
+  if (name == "@form-feed") return "OUTPUT Swap (i, j: CARDINAL);\n\f\nUPDATE Mark;\n";
   return std::nullopt;
 }
 

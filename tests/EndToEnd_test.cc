@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,11 +73,16 @@ class EndToEnd : public testing::Test {
   }
 
   // Runs the program in the work directory; the captured streams live outside it.
-  Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
+  // A bounded run is stopped after 10 s and, where no sanitizer has taken the
+  // address space for its own, refused more than 1 GiB of it, so that a
+  // program that reads without end fails the test instead of taking the machine.
+  Outcome Run(std::vector<std::string> args, bool bounded = false) {
+    return Wait(Start(std::move(args), bounded));
+  }
 
   // Starts the program in the work directory, with its streams in files of the
   // run's own; Wait gives its outcome.
-  pid_t Start(std::vector<std::string> args) {
+  pid_t Start(std::vector<std::string> args, bool bounded = false) {
     std::string binary = TESSEL_BINARY;
     int run = runs_++;
     std::string outPath = (root_ / ("stdout" + std::to_string(run))).string();
@@ -94,6 +100,8 @@ class EndToEnd : public testing::Test {
           chdir(workPath.c_str()) != 0) {
         _exit(127);
       }
+      if (bounded) Bound();
+      if (bounded) Bound();
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
@@ -106,7 +114,17 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     auto [outPath, errPath] = streams_[pid];
-    return {WEXITSTATUS(status), Read(outPath), Read(errPath)};
+    // As a shell gives the status of a program stopped by a signal.
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {code, Read(outPath), Read(errPath)};
+  }
+
+  static void Bound() {
+    alarm(10);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
   }
 
   static std::string Read(const fs::path& path) {
@@ -143,7 +161,9 @@ class EndToEnd : public testing::Test {
     for (const std::string& name : names) Write(templates_ / name, Signature(name));
   }
 
-  std::string TemplateDir() const { return templates_.string(); }
+  std::string TemplateDir() const {
+    return templates_.string();
+  }
 
   int runs_ = 0;
   std::map<pid_t, std::pair<std::string, std::string>> streams_;
@@ -589,6 +609,32 @@ TEST_F(EndToEnd, TemplatesNestedTooDeepAreReportedByVerify) {
   Outcome verified = Run({"--verify", "-templates", TemplateDir(), "Sort"});
   EXPECT_EQ(verified.status, 1);
   EXPECT_EQ(NestingFaults(verified.out + verified.err), 2u) << verified.err;
+}
+
+// The input ends at its first NUL, and nothing after it is read: not the rest
+// of a pipe whose writer stays open, nor the endless zeros of /dev/zero. Only
+// a regular file tells how much it holds after the NUL.
+TEST_F(EndToEnd, AnInputEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  const std::string text = "OUTPUT Swap;\n\0OUTPUT Pick;\n"s;
+  ASSERT_EQ(mkfifo((work_ / "Pipe.evt").c_str(), 0600), 0);
+  int writer = open((work_ / "Pipe.evt").c_str(), O_RDWR | O_CLOEXEC);  // waits for no reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(Run({"Pipe"}, true), Success());
+  close(writer);
+  EXPECT_THAT(Read(work_ / "PipeIE.i3"), testing::HasSubstr("PROCEDURE Swap "));
+  EXPECT_THAT(Read(work_ / "PipeIE.i3"), testing::Not(testing::HasSubstr("Pick")));
+
+  fs::create_symlink("/dev/zero", work_ / "Zero.evt");
+  EXPECT_EQ(Run({"Zero"}, true), Success());
+  EXPECT_TRUE(fs::exists(work_ / "ZeroIE.i3"));
+
+  Write(work_ / "File.evt", text);
+  EXPECT_EQ(Run({"File"}, true),
+            (Outcome{0, "",
+                     "tessel: file File.evt, line 2: warning: a NUL byte ends the event file here; "
+                     "the 13 bytes after it are ignored\n"}));
 }
 
 }  // namespace

@@ -128,7 +128,15 @@ diagnostics() {
 
   expect "$(evt 'IMPORT $;')" Bad "illegal character: 8_"
   expect "$(evt '(* open')" Bad "EOF encountered in comment"
-  expect "$(evt "IMPORT $(repeat 257 x);")" Bad "identifier too long"
+  expect "$(evt "IMPORT $(repeat 257 x);")" Bad "identifier too long" \
+    "hint: an identifier has at most 256 characters; this one has "
+  expect "$(evt 'OUTPUT A; // x')" Bad \
+    'hint: "//" begins no comment in an event file: comments are written (* ... *)'
+  expect "printf '\\357\\273\\277OUTPUT A;' >Bad.evt" Bad \
+    "hint: a UTF-8 byte order mark (the bytes 0xEF 0xBB 0xBF) starts no token: save the file without it"
+  expect "printf 'OUTPUT A;\\0OUTPUT B;' >Bad.evt" "-Werror Bad" \
+    "tessel: file " ", line " ": warning: " "a NUL byte ends the event file here; the " \
+    " bytes after it are ignored"
 
   expect : "Sort -o" 'missing directory after "-o"'
   expect : "--output-dir" 'missing directory after "--output-dir"'
