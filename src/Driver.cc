@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "Depfile.h"
-#include "Directives.h"
+#include "DepfileOutput.h"
 #include "EventFile.h"
 #include "EventFileAdvice.h"
 #include "FileLayer.h"
 #include "LayoutChecker.h"
 #include "ModelCheck.h"
 #include "Modula3Checker.h"
+#include "Paths.h"
 #include "StagedOutputs.h"
 #include "Template.h"
 #include "TemplateBundle.h"
@@ -91,37 +91,6 @@ struct WorkItem {
   std::string outputSuffix;  // complete: the view name is already in front
 };
 
-// Path names: components are separated by "/". A leading dot does not begin
-// an extension, so a completed name never leaves an empty algorithm name.
-std::string_view LastComponent(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::size_t ExtensionDot(std::string_view component) {
-  std::size_t dot = component.rfind('.');
-  return dot == 0 ? std::string_view::npos : dot;
-}
-
-std::string_view Extension(std::string_view path) {
-  std::string_view component = LastComponent(path);
-  std::size_t dot = ExtensionDot(component);
-  return dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
-}
-
-std::string_view BaseName(std::string_view path) {
-  std::string_view component = LastComponent(path);
-  return component.substr(0, ExtensionDot(component));
-}
-
-// An empty directory is the current one; a trailing "/" is not doubled.
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 class Driver {
  public:
   Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
@@ -164,7 +133,14 @@ class Driver {
       ProcessFile(line.inputFiles[i], i < line.firstAfterEndOfOptions);
     }
     if (unitsFailed_) return 1;  // a failed run writes no depfile
-    if (line.depfile && !checkOnly_) WriteDepfile(*line.depfile);
+    if (line.depfile && !checkOnly_) {
+      // Written once the run has succeeded, so that a build never reads the
+      // depfile of a failed or unfinished run.
+      if (std::optional<std::string> failure =
+              WriteDepfile(fs_, *line.depfile, targets_.names(), prerequisites_.names())) {
+        DieOnStderr(std::move(*failure));
+      }
+    }
     return 0;
   }
 
@@ -215,17 +191,10 @@ class Driver {
     }
   }
 
-  // Before anything is written, the depfile's name is refused when renaming
-  // a file over it would replace what is no depfile: a directory, a device,
-  // a pipe, or a file that the run reads or writes.
+  // Before anything is read, the depfile's name is refused when renaming a
+  // file over it would replace what is no depfile, or when the rule could not
+  // name a file of the run.
   void CheckDepfile(const std::string& path, const std::vector<std::string>& inputFiles) {
-    switch (fs_.KindOf(path)) {
-      case PathKind::Missing:
-      case PathKind::Regular: break;
-      case PathKind::Directory:
-      case PathKind::Other:
-        DieOnStderr("depfile " + path + " is not a regular file; name a file for the make rule");
-    }
     std::vector<std::string> used;
     for (const std::string& given : inputFiles) {
       std::string input = CompletedPath(given);
@@ -234,54 +203,12 @@ class Driver {
       for (const WorkItem& item : workList_) used.push_back(OutputPath(algName, item));
     }
     if (templateDir_) {
-      for (const WorkItem& item : workList_)
+      for (const WorkItem& item : workList_) {
         used.push_back(JoinPath(*templateDir_, item.templateName));
-    }
-    for (const std::string& name : used) {
-      if (std::optional<std::string> why = WhyDepfileCannotName(name)) {
-        DieOnStderr("depfile cannot name " + Template::Quoted(name) + ": " + *why);
       }
     }
-    for (const std::string& other : used) {
-      if (SameFile(path, other)) {
-        DieOnStderr("depfile " + path + " is also a file that the run reads or writes (" + other +
-                    "); name another file for the make rule");
-      }
-    }
-  }
-
-  // Two names of one file: the same file where one exists, else the same
-  // name in the same directory.
-  bool SameFile(const std::string& a, const std::string& b) {
-    std::optional<FileId> idA = fs_.IdOf(a);
-    if (idA) return idA == fs_.IdOf(b);
-    if (LastComponent(a) != LastComponent(b)) return false;
-    std::optional<FileId> dirA = fs_.IdOf(DirectoryOf(a));
-    return dirA && dirA == fs_.IdOf(DirectoryOf(b));
-  }
-
-  static std::string DirectoryOf(std::string_view path) {
-    std::string_view dir = path.substr(0, path.size() - LastComponent(path).size());
-    return dir.empty() ? "." : std::string(dir);
-  }
-
-  // Written once the run has succeeded, and renamed into place, so that a
-  // build never reads a depfile of a failed or unfinished run.
-  void WriteDepfile(const std::string& path) {
-    std::optional<Replacement> replacement = fs_.OpenReplacement(path, Links::Replace);
-    if (!replacement) DieOnStderr("unable to write depfile " + path);
-    const std::string& temporary = replacement->temporary;
-    Writer& writer = *replacement->writer;
-    bool written =
-        writer.Write(FormatDepfile(targets_.names(), prerequisites_.names())) == IoStatus::Ok;
-    written = writer.Close() == IoStatus::Ok && written;
-    if (!written) {
-      fs_.Remove(temporary);
-      DieOnStderr("unable to write depfile " + path);
-    }
-    if (!fs_.Rename(temporary, path)) {
-      fs_.Remove(temporary);
-      DieOnStderr("unable to rename " + temporary + " to " + path);
+    if (std::optional<std::string> refusal = DepfileRefusal(fs_, path, used)) {
+      DieOnStderr(std::move(*refusal));
     }
   }
 
