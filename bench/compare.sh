@@ -22,18 +22,7 @@ usage() {
   exit 2
 }
 
-runs=21
-templates=()
-eventFile=
-while (($# > 0)); do
-  case $1 in
-    -n) (($# >= 2)) || usage; runs=$2; shift 2 ;;
-    -templates) (($# >= 2)) || usage; templates=(-templates "$(realpath "$2")"); shift 2 ;;
-    -*) usage ;;
-    *) [[ -z $eventFile ]] || usage; eventFile=$(realpath "$1"); shift ;;
-  esac
-done
-[[ -n $eventFile && $runs -ge 1 ]] || usage
+readRunOptions "$@"
 for program in "$tessel" "$timeit" "$floor"; do
   [[ -x $program ]] || { echo "$0: $program not built" >&2; exit 1; }
 done
