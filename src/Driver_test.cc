@@ -1396,3 +1396,53 @@ TEST(DriverBuild, ListingManyEventFilesTakesTimeInProportion) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// The system's reason follows a failure as a note, where it says more than
+// the message: not for an event file that is simply missing.
+TEST(DriverNotes, TheSystemsReasonFollowsTheMessage) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::function<void(World&)> arrange;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"UnreadableInput",
+       {"Secret"},
+       [](World& w) {
+         w.fs.files["Secret.evt"] = kEvents;
+         w.fs.unopenable.insert("Secret.evt");
+       },
+       "tessel: unable to open input file: Secret.evt\n",
+       "tessel: note: Secret.evt: Permission denied\n"},
+      {"MissingInput", {"Absent"}, NoFault, "tessel: unable to open input file: Absent.evt\n", ""},
+      {"UnwritableOutput",
+       {"Sort"},
+       [](World& w) { w.fs.unopenable.insert("SortIE.i3"); },
+       "tessel: unable to open output file: SortIE.i3\n",
+       "tessel: note: SortIE.i3: Permission denied\n"},
+      {"FullDisk",
+       {"Sort"},
+       [](World& w) {
+         w.fs.writeFaults["SortIE.m3"] = {IoStatus::Failed, {"No space left on device"}, 3};
+       },
+       "tessel: unable to write file SortIE.m3\n",
+       "tessel: note: SortIE.m3: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    World world;
+    c.arrange(world);
+    EXPECT_EQ(tessel::Run(c.args, world.fs, world.builtins), 1);
+    EXPECT_EQ(world.fs.out, c.out);
+    EXPECT_EQ(world.fs.err, c.err);
+    EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace tessel
