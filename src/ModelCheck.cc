@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "EventFile.h"
@@ -420,7 +418,7 @@ class EventIndex {
       : events_(events), slots_(2 * events.size() + 16) {
     hasEarlier_.assign(events.size(), 0);
     for (std::size_t i = events.size(); i-- > 0;) {
-      std::uint64_t hash = ShortKey(events[i].name).Mixed();
+      std::uint64_t hash = NameHash(events[i].name);
       Entry& slot = slots_[Probe(events[i].name, hash)];
       if (slot.event >= 0) {
         hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
@@ -435,9 +433,7 @@ class EventIndex {
   bool HasEarlier(std::size_t event) const { return hasEarlier_[event] != 0; }
 
   // The first event of that name, or -1; Next gives the later ones.
-  int First(std::string_view name) const {
-    return slots_[Probe(name, ShortKey(name).Mixed())].event;
-  }
+  int First(std::string_view name) const { return slots_[Probe(name, NameHash(name))].event; }
   int Next(int event) const {
     auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
     return at != next_.end() && at->first == event ? at->second : -1;
@@ -537,6 +533,13 @@ class VerdictCache {
 template <typename Value>
 class NameTable {
  public:
+  // No names, and the room they took kept.
+  void Clear() {
+    entries_.clear();
+    slots_.clear();
+    bits_ = 0;
+  }
+
   // Room for that many names, so that adding them moves nothing.
   void Reserve(std::size_t names) {
     entries_.reserve(names);
@@ -565,7 +568,7 @@ class NameTable {
   // The slot that numbers the name's entry (from 1), or the empty one where it would go.
   std::size_t At(std::string_view name) const {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = ShortKey(name).Hash(bits_);; at = (at + 1) & mask) {
+    for (std::size_t at = NameHash(name) >> (64 - bits_);; at = (at + 1) & mask) {
       std::uint32_t slot = slots_[at];
       if (slot == 0 || entries_[slot - 1].first == name) return at;
     }
@@ -581,6 +584,49 @@ class NameTable {
   int bits_ = 0;  // of the slots' number
   std::vector<std::pair<std::string_view, Value>> entries_;
   std::vector<std::uint32_t> slots_;
+};
+
+// The arguments of one event by name: a loop over them where they are few,
+// as in most events, and a table where they are many, so that looking up
+// each argument of an event costs no loop over all of them.
+class ArgumentIndex {
+ public:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  void Reset(std::span<const EventFile::EventArg> args) {
+    args_ = args;
+    indexed_ = false;
+  }
+
+  // The first argument with the name, or kNone.
+  std::size_t First(std::string_view name) {
+    if (args_.size() <= kLooped) {
+      for (std::size_t a = 0; a < args_.size(); ++a) {
+        if (args_[a].name == name) return a;
+      }
+      return kNone;
+    }
+    if (!indexed_) Index();
+    const std::uint32_t* first = table_.Find(name);
+    return first ? *first - 1 : kNone;
+  }
+
+ private:
+  static constexpr std::size_t kLooped = 16;
+
+  void Index() {
+    table_.Clear();
+    table_.Reserve(args_.size());
+    for (std::size_t a = 0; a < args_.size(); ++a) {
+      std::uint32_t& first = table_[args_[a].name];
+      if (!first) first = static_cast<std::uint32_t>(a + 1);
+    }
+    indexed_ = true;
+  }
+
+  std::span<const EventFile::EventArg> args_;
+  bool indexed_ = false;
+  NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first argument
 };
 
 // ---------------------------------------------------------------------------
@@ -637,12 +683,9 @@ class Checker {
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
-      : file_(file),
-        learned_(learned),
-        alg_(alg),
-        view_(view),
-        units_(units),
-        index_(file.events) {}
+      : file_(file), learned_(learned), alg_(alg), view_(view), units_(units), index_(file.events) {
+    IndexImports();
+  }
 
   std::vector<Warning> Run() {
     RunNames();
@@ -702,6 +745,16 @@ class Checker {
                   "\" comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
+    }
+  }
+
+  void IndexImports() {
+    fileImports_.Reserve(file_.imports.size());
+    for (std::size_t i = 0; i < file_.imports.size(); ++i) {
+      std::uint32_t& first = fileImports_[file_.imports[i].name];
+      if (first) continue;
+      first = static_cast<std::uint32_t>(i + 1);
+      distinctImports_.push_back(static_cast<std::uint32_t>(i));
     }
   }
 
@@ -801,20 +854,27 @@ class Checker {
   }
 
   // The event file's imports as names of a scope that declares them, each
-  // once, since the writer imports a name once.
+  // once, since the writer imports a name once: those that the scope imports
+  // itself are left out, and those that it declares clash. The scope's names
+  // are looked up among the imports, so that each list is passed once.
   void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
                     std::vector<FixedName>& imports) {
-    for (const EventFile::Import& import : file_.imports) {
-      auto imported = [&import](const FixedName& f) {
-        return f.origin == Origin::Imported && f.text == import.name;
-      };
-      auto earlier = [&import](const FixedName& f) { return f.text == import.name; };
-      if (std::any_of(own.begin(), own.end(), imported) ||
-          std::any_of(imports.begin(), imports.end(), earlier)) {
-        continue;
+    ownNames_.assign(file_.imports.size(), {});
+    for (const FixedName& f : own) {
+      const std::uint32_t* first = fileImports_.Find(f.text);
+      if (!first) continue;
+      OwnName& name = ownNames_[*first - 1];
+      if (f.origin == Origin::Imported) {
+        name.imported = true;
+      } else if (!name.declared) {
+        name.declared = &f;
       }
+    }
+    for (std::uint32_t i : distinctImports_) {
+      const EventFile::Import& import = file_.imports[i];
+      if (ownNames_[i].imported) continue;
       imports.push_back({import.name, Origin::ModelImport, false});
-      ImportClash(scope, own, import.name, import.line);
+      if (const FixedName* declared = ownNames_[i].declared) ImportClash(scope, *declared, import);
     }
   }
 
@@ -848,16 +908,11 @@ class Checker {
   const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
 
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, std::span<const FixedName> own, std::string_view name,
-                   std::int64_t line) {
-    for (const FixedName& f : own) {
-      if (f.origin != Origin::Imported && f.text == name) {
-        Warn(line, ClashText("IMPORT " + std::string(name),
-                             {Unit(scope.unit), std::string(name), Where(f)},
-                             "remove the import, which the unit cannot take"));
-        return;
-      }
-    }
+  void ImportClash(const LearnedScope& scope, const FixedName& declared,
+                   const EventFile::Import& import) {
+    std::string name(import.name);
+    Warn(import.line, ClashText("IMPORT " + name, {Unit(scope.unit), name, Where(declared)},
+                                "remove the import, which the unit cannot take"));
   }
 
   // A name made of the algorithm or view name that the scope has twice.
@@ -1079,6 +1134,7 @@ class Checker {
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
     bool twice = looks.repeats && MayRepeat(args);
     if (!nameLooks && !typeLooks && !pairs && !twice) return;
+    argIndex_.Reset(args);
     int style = StyleOf(event.style);
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
@@ -1144,13 +1200,10 @@ class Checker {
   void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
                      std::size_t a, const StyleScope& scope) {
     const EventFile::EventArg& arg = args[a];
-    for (std::size_t b = 0; b < a; ++b) {
-      if (args[b].name != arg.name) continue;
-      Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                         Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
-                         " twice in one scope: rename one of them");
-      return;
-    }
+    if (argIndex_.First(arg.name) >= a) return;
+    Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
+                       Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                       " twice in one scope: rename one of them");
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
@@ -1192,14 +1245,12 @@ class Checker {
     for (const ArgPair& pair : scope.argArgPairs) {
       made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
       std::optional<std::string_view> other = pair.other->Match(made);
-      for (std::size_t b = 0; other && b < a; ++b) {
-        if (args[b].name != *other) continue;
-        Warn(arg.line, ClashText(subject(),
-                                 {Unit(pair.unit), made,
-                                  "argument " + Quoted(args[b].name) + " makes it too"},
-                                 "rename one of them"));
-        break;
-      }
+      std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
+      if (b >= a) continue;
+      Warn(arg.line,
+           ClashText(subject(),
+                     {Unit(pair.unit), made, "argument " + Quoted(args[b].name) + " makes it too"},
+                     "rename one of them"));
     }
   }
 
@@ -1288,27 +1339,23 @@ class Checker {
   void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
-    // A file names few interfaces: a list is quicker than hashing.
-    auto& imported = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
-                                        [static_cast<std::size_t>(kind)];
-    auto known = std::find_if(imported.begin(), imported.end(),
-                              [qualifier](const auto& entry) { return entry.first == qualifier; });
-    if (known == imported.end()) {
+    Said& said = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
+                                    [static_cast<std::size_t>(kind)][qualifier];
+    if (said == Said::Unknown) {
       bool everywhere = std::all_of(sites.begin(), sites.end(), [&](const auto& site) {
         return Imported(qualifier, site.first);
       });
-      imported.emplace_back(std::string(qualifier), everywhere);
-      known = imported.end() - 1;
+      said = everywhere ? Said::Nothing : Said::Maybe;
     }
-    if (known->second) return;
-    if (told_.count(qualifier)) {
-      known->second = true;  // nothing more to say about it
+    if (said == Said::Nothing) return;
+    if (told_.Find(qualifier)) {
+      said = Said::Nothing;  // nothing more to say about it
       return;
     }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
-      told_.emplace(qualifier);
-      known->second = true;
+      told_[qualifier] = true;
+      said = Said::Nothing;
       std::string name(qualifier);
       Warn(arg.line, what() + ", but " + Unit(unit) + " does not import " + name +
                          (learned_.imports[unit].model
@@ -1322,12 +1369,12 @@ class Checker {
   bool Imported(std::string_view name, std::size_t unit) const {
     std::span<const std::string_view> fixed = learned_.imports[unit].fixed;
     if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
-    if (!learned_.imports[unit].model) return false;
-    return std::any_of(file_.imports.begin(), file_.imports.end(),
-                       [name](const EventFile::Import& i) { return i.name == name; });
+    return learned_.imports[unit].model && fileImports_.Find(name);
   }
 
-  bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) const {
+  // Whether the scope or one around it declares the name in the event,
+  // whose arguments argIndex_ holds.
+  bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) {
     for (; scope >= 0; scope = learned_.scopes[static_cast<std::size_t>(scope)].parent) {
       const LearnedScope& s = learned_.scopes[static_cast<std::size_t>(scope)];
       for (const FixedName& f : s.fixed) {
@@ -1345,9 +1392,7 @@ class Checker {
       }
       for (const Name& pattern : s.args) {
         std::optional<std::string_view> made = pattern.Match(name);
-        for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
-          if (made && arg.name == *made) return true;
-        }
+        if (made && argIndex_.First(*made) != ArgumentIndex::kNone) return true;
       }
     }
     return false;
@@ -1394,11 +1439,21 @@ class Checker {
   std::vector<Forbidden> forbidden_;
   std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
   Shapes forbiddenFirsts_{};
-  // Whether nothing is to be said about an interface, since every unit that
-  // writes it imports it or its warning is out: by style, for types and print
-  // procedures.
-  std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
-  std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
+  // Whether anything is to be said about an interface, which is nothing once
+  // every unit that writes it imports it or its warning is out: by style, for
+  // types and print procedures.
+  enum class Said : std::uint8_t { Unknown, Maybe, Nothing };
+  std::array<std::array<NameTable<Said>, 2>, kStyles> importedEverywhere_;
+  NameTable<bool> told_;  // interfaces already said to be missing
+  // The event file's imports: the number (from 1) of the first of each name.
+  NameTable<std::uint32_t> fileImports_;
+  std::vector<std::uint32_t> distinctImports_;  // the first import of each name
+  // What a scope's own names are of each of the file's imports, for ModelImports.
+  struct OwnName {
+    bool imported = false;
+    const FixedName* declared = nullptr;
+  };
+  std::vector<OwnName> ownNames_;
   // The verdicts on spellings, and the styles whose events need a closer
   // look, as bits of verdicts: see Vocabulary.
   VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
@@ -1407,6 +1462,7 @@ class Checker {
   std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
+  ArgumentIndex argIndex_;  // of the event whose arguments are looked at
 };
 
 }  // namespace
