@@ -10,6 +10,7 @@
 #include "Lessons.h"
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
+#include "Quoting.h"
 #include "ShortKey.h"
 #include "TemplateBundle.h"
 
@@ -701,7 +702,12 @@ class Checker {
  private:
   void Warn(std::int64_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
 
-  const std::string& Unit(std::size_t unit) const { return units_[unit].outputName; }
+  // A unit's name, which holds the algorithm and view names, taken from file names.
+  std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
+
+  // A text of the input in a message, quoted or bare: see Quoting.h.
+  static std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
+  static std::string Shown(std::string_view text) { return ShownForMessage(text); }
 
   // What is wrong with a name that the units write as use says, or "".
   // A name that the units do not write, or a plain one: nothing to say.
@@ -735,14 +741,13 @@ class Checker {
 
   void RunNames() {
     if (std::string fault = NameFault(alg_, learned_.algUse); !fault.empty()) {
-      Warn(0, "the algorithm name \"" + std::string(alg_) + "\" comes from the file name; it " +
-                  fault + ": rename the file, for example to " + Better(alg_, true, "Alg") +
-                  ".evt");
+      Warn(0, "the algorithm name " + Quoted(alg_) + " comes from the file name; it " + fault +
+                  ": rename the file, for example to " + Better(alg_, true, "Alg") + ".evt");
     }
     if (!view_) return;
     if (std::string fault = NameFault(*view_, learned_.viewUse); !fault.empty()) {
-      Warn(0, "the view name \"" + std::string(*view_) +
-                  "\" comes from the file name of the view option; it " + fault +
+      Warn(0, "the view name " + Quoted(*view_) +
+                  " comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
     }
@@ -762,11 +767,12 @@ class Checker {
     for (const EventFile::Import& import : file_.imports) {
       std::string fault = NameFault(import.name, learned_.importUse);
       if (fault.empty()) continue;
-      std::string name(import.name);
-      if (name.find('.') != std::string::npos && learned_.importUse.written) {
-        Warn(import.line, "IMPORT " + name + " names no interface: a Modula-3 IMPORT takes whole " +
-                              "interfaces, so " + Unit(*learned_.importUse.written) +
-                              " cannot compile; write IMPORT " + std::string(Qualifier(name)));
+      std::string_view name = import.name;
+      if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
+        Warn(import.line, "IMPORT " + Shown(name) +
+                              " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                              Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " +
+                              Shown(Qualifier(name)));
       } else {
         Warn(import.line, "the imported name " + Quoted(name) + " " + fault +
                               ": import the interface by its own name, or remove the import");
@@ -792,8 +798,8 @@ class Checker {
 
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
-    return subject + " makes " + clash.unit + " declare \"" + clash.name +
-           "\" twice in one scope, where " + clash.other + ": " + std::string(fix);
+    return subject + " makes " + clash.unit + " declare " + Quoted(clash.name) +
+           " twice in one scope, where " + clash.other + ": " + std::string(fix);
   }
 
   // Fixed names of every scope, the event file's imports among them, and
@@ -911,7 +917,7 @@ class Checker {
   void ImportClash(const LearnedScope& scope, const FixedName& declared,
                    const EventFile::Import& import) {
     std::string name(import.name);
-    Warn(import.line, ClashText("IMPORT " + name, {Unit(scope.unit), name, Where(declared)},
+    Warn(import.line, ClashText("IMPORT " + Shown(name), {Unit(scope.unit), name, Where(declared)},
                                 "remove the import, which the unit cannot take"));
   }
 
@@ -936,9 +942,9 @@ class Checker {
       if (implemented) continue;
       if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
       const FixedName& other = f.fromRunNames ? first : f;
-      Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
+      Warn(0, ClashText("the algorithm name " + Quoted(alg_),
                         {Unit(scope.unit), std::string(f.text), Where(other)},
-                        "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
+                        "rename the file, for example to " + Shown(alg_) + "Alg.evt"));
     }
   }
 
@@ -997,8 +1003,6 @@ class Checker {
   static bool MayBeForbidden(const Shapes& shapes, std::string_view name) {
     return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
-
-  static std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
   // Most files have nothing to be said about their arguments' names, types
   // and print procedures, which come from small vocabularies: one pass over
@@ -1099,7 +1103,7 @@ class Checker {
       std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
       Warn(last.line, ClashText("event " + Quoted(last.name),
                                 {Unit(pair.unit), made,
-                                 "event " + std::string(first.name) + " on line " +
+                                 "event " + Shown(first.name) + " on line " +
                                      std::to_string(first.line) + " makes it too"},
                                 "rename one of them"));
       return;
@@ -1121,7 +1125,7 @@ class Checker {
       Warn(event.line, ClashText("event " + Quoted(event.name),
                                  {Unit(clash->unit), made,
                                   "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
-                                      " event " + std::string(earlier.name) + " on line " +
+                                      " event " + Shown(earlier.name) + " on line " +
                                       std::to_string(earlier.line) + " makes it too"},
                                  "rename one of them"));
       return;
@@ -1207,15 +1211,15 @@ class Checker {
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
-    return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+    return "argument " + Quoted(arg.name) + " of " + Shown(event.name);
   }
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
     std::string fault = NameFault(arg.name, use);
     if (fault.empty()) return;
-    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) + " " +
-                       fault + ": rename the argument, for example to " +
+    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + Shown(event.name) + " " + fault +
+                       ": rename the argument, for example to " +
                        Quoted(Better(arg.name, false, "a")));
   }
 
@@ -1319,7 +1323,7 @@ class Checker {
             int kindIndex) {
     if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
+      return "argument " + Quoted(arg.name) + " of " + Shown(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
@@ -1418,9 +1422,9 @@ class Checker {
       if (word != "OUTPUT" && word != "PROCEDURE" && word != "UPDATE" && word != "FEEDBACK")
         continue;
       if (word.size() == line.size()) continue;
-      Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in \"" +
-                                    std::string(line) +
-                                    "\", which reads like an event declaration: end the section "
+      Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
+                                    Quoted(line) +
+                                    ", which reads like an event declaration: end the section "
                                     "with a blank line before the events");
       return;
     }

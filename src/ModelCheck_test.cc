@@ -11,6 +11,7 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "Generated.h"
+#include "Quoting.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -148,7 +149,8 @@ TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
   }
   std::vector<std::string> faults(names.size());
   for (const Warning& w : CheckModel(file, "Sort", std::nullopt, units)) {
-    std::string lead = "event name \"" + names[static_cast<std::size_t>(w.line - 1)] + "\" ";
+    std::string lead =
+        "event name " + QuotedForMessage(names[static_cast<std::size_t>(w.line - 1)]) + " ";
     if (w.text.starts_with(lead)) faults[static_cast<std::size_t>(w.line - 1)] = w.text;
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -249,6 +251,32 @@ TEST(CheckModel, AlgorithmAndViewNamesFromFileNames) {
           "a Modula-3 identifier (letters, digits and \"_\"), and Sort.v2my-viewParloView.i3 makes "
           "names of it: rename that file so that its name without extension is, for example, "
           "myView"));
+}
+
+// Texts that come from file names or the ALGDATA section may hold any byte:
+// a message shows those that would act on a terminal as escapes.
+TEST(CheckModel, ControlCharactersInQuotedTextsAreEscaped) {
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", DefaultList(), "So\trt\x1b"),
+      ElementsAre(
+          "line 0: the algorithm name \"So\\trt\\x1b\" comes from the file name; it is "
+          "not a Modula-3 identifier (letters, digits and \"_\"), and So\\trt\\x1bAlgClass.i3 "
+          "makes names of it: rename the file, for example to SoRt.evt"));
+  const List parlo = {{"ParloView.i3", "my\rviewParloView.i3"},
+                      {"ParloView.m3", "my\rviewParloView.m3"}};
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", parlo, "Sort", "my\rview"),
+      ElementsAre("line 0: the view name \"my\\rview\" comes from the file name of the view "
+                  "option; it is not a Modula-3 identifier (letters, digits and \"_\"), and "
+                  "Sortmy\\rviewParloView.i3 makes names of it: rename that file so that its name "
+                  "without extension is, for example, myView"));
+  EXPECT_THAT(
+      Warnings(
+          "ALGDATA\n  n: INTEGER;\n  OUTPUT Swap\r(i: INTEGER);\t(* \x01\x7f Tri\xc3\xa9 \xff *)\n",
+          DefaultList()),
+      ElementsAre("line 1: the ALGDATA section runs to the end of the file and takes in \"OUTPUT "
+                  "Swap\\r(i: INTEGER);\\t(* \\x01\\x7f Tri\xc3\xa9 \\xff *)\", which reads like "
+                  "an event declaration: end the section with a blank line before the events"));
 }
 
 TEST(CheckModel, AlgDataThatSwallowsTheEvents) {
