@@ -691,6 +691,7 @@ class Checker {
   std::vector<Warning> Run() {
     RunNames();
     Imports();
+    GeneratedImports();
     ScopesOfTheRun();
     Events();
     AlgData();
@@ -778,6 +779,56 @@ class Checker {
                               ": import the interface by its own name, or remove the import");
       }
     }
+  }
+
+  // The module name of an interface that the run writes: its file name
+  // without ".i3"; nothing for any other output.
+  static std::optional<std::string_view> InterfaceOf(std::string_view output) {
+    if (!output.ends_with(".i3")) return std::nullopt;
+    return output.substr(0, output.size() - 3);
+  }
+
+  // An import of an interface that the run itself generates, said once for
+  // each name: every unit that takes the file's imports imports it, the
+  // interface itself among them or one that it imports, so that the two
+  // import each other.
+  void GeneratedImports() {
+    std::vector<std::size_t> importers;  // the units that take the file's imports
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      if (learned_.imports[u].model) importers.push_back(u);
+    }
+    if (importers.empty()) return;
+    for (std::uint32_t i : distinctImports_) {
+      const EventFile::Import& import = file_.imports[i];
+      for (std::size_t u = 0; u < units_.size(); ++u) {
+        if (InterfaceOf(units_[u].outputName) == import.name) GeneratedImport(import, u, importers);
+      }
+    }
+  }
+
+  void GeneratedImport(const EventFile::Import& import, std::size_t unit,
+                       std::span<const std::size_t> importers) {
+    std::string so;
+    if (learned_.imports[unit].model) {
+      so = Unit(unit) + " imports itself";
+    } else {
+      std::span<const std::string_view> its = learned_.imports[unit].fixed;
+      auto importedByIt = [&](std::size_t u) {
+        std::optional<std::string_view> module = InterfaceOf(units_[u].outputName);
+        return module && std::find(its.begin(), its.end(), *module) != its.end();
+      };
+      auto back = std::find_if(importers.begin(), importers.end(), importedByIt);
+      if (back == importers.end()) {
+        so = Unit(importers[0]) + " imports it";
+      } else {
+        so = Unit(*back) + " imports it, and it imports " +
+             Shown(*InterfaceOf(units_[*back].outputName));
+      }
+    }
+    std::string name = Shown(import.name);
+    Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
+                          ", which this run generates, so " + so + ": remove " + name +
+                          " from IMPORT");
   }
 
   // What a scope's fixed name is, for a clash message.

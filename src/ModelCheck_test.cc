@@ -253,6 +253,41 @@ TEST(CheckModel, AlgorithmAndViewNamesFromFileNames) {
           "myView"));
 }
 
+// The file's imports go into the units that take them: a unit of the run
+// named there imports itself, or an interface that it imports back.
+TEST(CheckModel, ImportsOfUnitsThatTheRunGenerates) {
+  const List dataView = {{"DataView.i3", "DataView.i3"}, {"DataView.m3", "DataView.m3"}};
+  struct Case {
+    std::string eventFile;
+    List list;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"IMPORT Rect, SelfIE;\nIMPORT SelfIE;\nOUTPUT E;\n",
+       DefaultList(),
+       {"line 1: IMPORT SelfIE names SelfIE.i3, which this run generates, so SelfIE.i3 imports "
+        "itself: remove SelfIE from IMPORT"}},
+      {"IMPORT SelfTranscriptView, SelfDataView;\n",
+       DefaultList(),
+       {"line 1: IMPORT SelfTranscriptView names SelfTranscriptView.i3, which this run generates, "
+        "so SelfViewClass.i3 imports it, and it imports SelfViewClass: remove SelfTranscriptView "
+        "from IMPORT",
+        "line 1: IMPORT SelfDataView names SelfDataView.i3, which this run generates, so "
+        "SelfAlgClass.i3 imports it: remove SelfDataView from IMPORT"}},
+      {"IMPORT SelfFancyLineoView;\n",
+       kLineo,
+       {"line 1: IMPORT SelfFancyLineoView names SelfFancyLineoView.i3, which this run generates, "
+        "so SelfFancyLineoView.m3 imports it: remove SelfFancyLineoView from IMPORT"}},
+      // No unit of these runs takes the file's imports, or none is that interface.
+      {"IMPORT SelfDataView;\n", dataView, {}},
+      {"IMPORT SelfEventData, SelfIE3D, Self, IE;\n", DefaultList(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eventFile);
+    EXPECT_EQ(Warnings(c.eventFile, c.list, "Self"), c.warnings);
+  }
+}
+
 // Texts that come from file names or the ALGDATA section may hold any byte:
 // a message shows those that would act on a terminal as escapes.
 TEST(CheckModel, ControlCharactersInQuotedTextsAreEscaped) {
