@@ -410,37 +410,70 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 // The events' names, looked up without a copy of any. The check runs while
 // the whole model is in memory, so the index is kept small: eight bytes a
 // slot, at most half full, which spares most look-ups a second probe, and
-// only a repeated name has a list of events. A
-// slot keeps bits of its name's hash, so that a probe that passes another
-// name mostly tells it from the slot alone, not from the event's name.
+// only a repeated name has more: the first event of each style. That is all
+// that the checks ask of the events of one name, so that many events of one
+// name cost no pass over them for each. A slot keeps bits of its name's
+// hash, so that a probe that passes another name mostly tells it from the
+// slot alone, not from the event's name.
 class EventIndex {
  public:
+  using Firsts = std::array<int, kStyles>;  // an event for each style, or -1
+
   explicit EventIndex(const std::vector<EventFile::Event>& events)
       : events_(events), slots_(2 * events.size() + 16) {
     hasEarlier_.assign(events.size(), 0);
+    std::vector<std::pair<int, int>> later;  // an event and the first later one of its name
     for (std::size_t i = events.size(); i-- > 0;) {
       std::uint64_t hash = NameHash(events[i].name);
       Entry& slot = slots_[Probe(events[i].name, hash)];
       if (slot.event >= 0) {
         hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
-        next_.emplace_back(static_cast<int>(i), slot.event);
+        later.emplace_back(static_cast<int>(i), slot.event);
       }
       slot = {static_cast<int>(i), Tag(hash)};
     }
-    std::reverse(next_.begin(), next_.end());  // by event, for Next
+    Repeated(later);
   }
 
   // Whether an earlier event has the same name: rare, and known without a look-up.
   bool HasEarlier(std::size_t event) const { return hasEarlier_[event] != 0; }
 
-  // The first event of that name, or -1; Next gives the later ones.
-  int First(std::string_view name) const { return slots_[Probe(name, NameHash(name))].event; }
-  int Next(int event) const {
-    auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
-    return at != next_.end() && at->first == event ? at->second : -1;
+  // The first event of each style that has the name.
+  Firsts FirstOfEachStyle(std::string_view name) const {
+    Firsts firsts;
+    firsts.fill(-1);
+    int first = slots_[Probe(name, NameHash(name))].event;
+    if (first < 0) return firsts;
+    auto at = std::lower_bound(repeated_.begin(), repeated_.end(), first,
+                               [](const auto& entry, int event) { return entry.first < event; });
+    if (at != repeated_.end() && at->first == first) return at->second;
+    firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(first)].style))] =
+        first;
+    return firsts;
   }
 
  private:
+  // The firsts of each repeated name, from the pairs of an event and the
+  // next of its name, which come last to first.
+  void Repeated(std::vector<std::pair<int, int>>& later) {
+    std::reverse(later.begin(), later.end());
+    auto next = [&later](int event) {
+      auto at = std::lower_bound(later.begin(), later.end(), std::pair{event, -1});
+      return at != later.end() && at->first == event ? at->second : -1;
+    };
+    for (const std::pair<int, int>& pair : later) {
+      int head = pair.first;
+      if (hasEarlier_[static_cast<std::size_t>(head)]) continue;
+      Firsts& firsts = repeated_.emplace_back(head, Firsts{}).second;
+      firsts.fill(-1);
+      for (int j = head; j >= 0; j = next(j)) {
+        int& first =
+            firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(j)].style))];
+        if (first < 0) first = j;
+      }
+    }
+  }
+
   struct Entry {
     int event = -1;  // none in an empty slot
     std::uint32_t tag = 0;
@@ -464,8 +497,8 @@ class EventIndex {
 
   const std::vector<EventFile::Event>& events_;
   std::vector<Entry> slots_;
-  std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
-  std::vector<std::uint8_t> hasEarlier_;   // bytes, quicker to read than bits
+  std::vector<std::pair<int, Firsts>> repeated_;  // by the first event of the name
+  std::vector<std::uint8_t> hasEarlier_;          // bytes, quicker to read than bits
 };
 
 // Verdicts by spelling, for names that repeat, such as those of arguments
@@ -1142,45 +1175,55 @@ class Checker {
       other = pair.b->Match(scratch);
       if (!other) return;
     }
-    for (int j = index_.First(*other); j >= 0; j = index_.Next(j)) {
-      const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
-      if (static_cast<std::size_t>(j) == i || !(pair.stylesB & (1u << StyleOf(second.style)))) {
-        continue;
-      }
-      if (!pair.slices && static_cast<std::size_t>(j) > i) continue;  // the other way round says it
-      bool later = static_cast<std::size_t>(j) < i;
-      const EventFile::Event& first = later ? second : event;
-      const EventFile::Event& last = later ? event : second;
-      std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-      Warn(last.line, ClashText("event " + Quoted(last.name),
-                                {Unit(pair.unit), made,
-                                 "event " + Shown(first.name) + " on line " +
-                                     std::to_string(first.line) + " makes it too"},
-                                "rename one of them"));
-      return;
+    // A slice is shorter than the name, so that the other event is never
+    // this one; otherwise the other way round says it of a later one.
+    int j = Earliest(index_.FirstOfEachStyle(*other), pair.stylesB, pair.slices ? SIZE_MAX : i);
+    if (j < 0) return;
+    const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
+    bool later = static_cast<std::size_t>(j) < i;
+    const EventFile::Event& first = later ? second : event;
+    const EventFile::Event& last = later ? event : second;
+    std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
+    Warn(last.line, ClashText("event " + Quoted(last.name),
+                              {Unit(pair.unit), made,
+                               "event " + Shown(first.name) + " on line " +
+                                   std::to_string(first.line) + " makes it too"},
+                              "rename one of them"));
+  }
+
+  // The earliest of the events for the styles, a bit each, that comes before
+  // end, or -1.
+  static int Earliest(const EventIndex::Firsts& firsts, unsigned styles, std::size_t end) {
+    int earliest = -1;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      int j = firsts[s];
+      if (j < 0 || !(styles & 1u << s) || static_cast<std::size_t>(j) >= end) continue;
+      if (earliest < 0 || j < earliest) earliest = j;
     }
+    return earliest;
   }
 
   // The first earlier event of the same name whose units then clash.
   void SameNameEvents(std::size_t i) {
     const EventFile::Event& event = file_.events[i];
-    for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
-         j = index_.Next(j)) {
-      const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
-      const std::optional<SameName>& clash =
-          sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))]
-                        [static_cast<std::size_t>(StyleOf(event.style))];
-      if (!clash) continue;
-      std::string made =
-          std::string(clash->pattern->prefix).append(event.name).append(clash->pattern->suffix);
-      Warn(event.line, ClashText("event " + Quoted(event.name),
-                                 {Unit(clash->unit), made,
-                                  "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
-                                      " event " + Shown(earlier.name) + " on line " +
-                                      std::to_string(earlier.line) + " makes it too"},
-                                 "rename one of them"));
-      return;
+    auto style = static_cast<std::size_t>(StyleOf(event.style));
+    unsigned clashing = 0;  // the styles of earlier events that clash with this one
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (sameNameClash_[s][style]) clashing |= 1u << s;
     }
+    int j = Earliest(index_.FirstOfEachStyle(event.name), clashing, i);
+    if (j < 0) return;
+    const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
+    const SameName& clash =
+        *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
+    std::string made =
+        std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
+    Warn(event.line, ClashText("event " + Quoted(event.name),
+                               {Unit(clash.unit), made,
+                                "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
+                                    " event " + Shown(earlier.name) + " on line " +
+                                    std::to_string(earlier.line) + " makes it too"},
+                               "rename one of them"));
   }
 
   void Arguments(const EventFile::Event& event, const ArgumentLooks& looks) {
@@ -1440,10 +1483,8 @@ class Checker {
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
         if (s.style >= 0 && *made == event.name) return true;
-        for (int j = s.style < 0 ? index_.First(*made) : -1; j >= 0; j = index_.Next(j)) {
-          if (styles & (1u << StyleOf(file_.events[static_cast<std::size_t>(j)].style)))
-            return true;
-        }
+        if (s.style < 0 && Earliest(index_.FirstOfEachStyle(*made), styles, SIZE_MAX) >= 0)
+          return true;
       }
       for (const Name& pattern : s.args) {
         std::optional<std::string_view> made = pattern.Match(name);

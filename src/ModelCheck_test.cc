@@ -228,6 +228,14 @@ TEST(CheckModel, OnlyWhatTheWorkListWrites) {
                           "line 3: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
                           "twice in one scope, where the output event Swap on line 2 makes it too: "
                           "rename one of them"));
+  // Of the earlier events of the name, the first that the unit writes is named.
+  EXPECT_THAT(Warnings("FEEDBACK Swap;\nOUTPUT Swap;\nUPDATE Swap;\nOUTPUT Swap;\n", kLineo),
+              ElementsAre("line 3: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
+                          "twice in one scope, where the output event Swap on line 2 makes it too: "
+                          "rename one of them",
+                          "line 4: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
+                          "twice in one scope, where the output event Swap on line 2 makes it too: "
+                          "rename one of them"));
   EXPECT_THAT(Warnings("OUTPUT Swap;\n", {}), IsEmpty());
 }
 

@@ -22,9 +22,9 @@
 namespace tessel {
 namespace {
 
-std::vector<UnitTemplate> DefaultUnits() {
+std::vector<UnitTemplate> UnitsOf(UnitSet set) {
   std::vector<UnitTemplate> units;
-  for (const WorkListEntry& entry : WorkListOf(UnitSet::Default)) {
+  for (const WorkListEntry& entry : WorkListOf(set)) {
     units.push_back({entry.OutputName("Grow"), *TemplateBundle::Get().LookUp(entry.templateName),
                      entry.templateName});
   }
@@ -60,6 +60,7 @@ struct Growing {
   std::string name;
   std::size_t items;  // in the smaller file; the larger has twice as many
   std::function<std::string(std::size_t)> file;
+  UnitSet units = UnitSet::Default;
 };
 
 TEST(CheckGrowth, DoublingAnInputAtMostDoublesTheCheck) {
@@ -84,14 +85,23 @@ TEST(CheckGrowth, DoublingAnInputAtMostDoublesTheCheck) {
          for (std::size_t i = 1; i < n; ++i) text += ", a" + std::to_string(i);
          return text + ": INTEGER);\n";
        }},
+      // No unit of the set declares names of feedback events, so that none of
+      // these clashes with an earlier one.
+      {"events of one name", 8000,
+       [](std::size_t n) {
+         std::string text;
+         for (std::size_t i = 0; i < n; ++i) text += "FEEDBACK Same;\n";
+         return text;
+       },
+       UnitSet::Lineo},
   };
-  const std::vector<UnitTemplate> units = DefaultUnits();
   // Room for the timer's grain and a busy machine's noise.
   constexpr double kSlack = 0.005;
   for (const Growing& input : inputs) {
     SCOPED_TRACE(input.name);
     EventFile once = Parsed(input.file(input.items));
     EventFile twice = Parsed(input.file(2 * input.items));
+    const std::vector<UnitTemplate> units = UnitsOf(input.units);
     double single = FastestCheck(once, units);
     double doubled = FastestCheck(twice, units);
     EXPECT_LT(doubled, 3 * single + kSlack)
