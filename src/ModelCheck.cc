@@ -790,10 +790,12 @@ class Checker {
   void IndexImports() {
     fileImports_.Reserve(file_.imports.size());
     for (std::size_t i = 0; i < file_.imports.size(); ++i) {
-      std::uint32_t& first = fileImports_[file_.imports[i].name];
+      std::string_view name = file_.imports[i].name;
+      std::uint32_t& first = fileImports_[name];
       if (first) continue;
       first = static_cast<std::uint32_t>(i + 1);
       distinctImports_.push_back(static_cast<std::uint32_t>(i));
+      if (!name.empty()) AddShape(importShapes_, name);
     }
   }
 
@@ -826,37 +828,35 @@ class Checker {
   // interface itself among them or one that it imports, so that the two
   // import each other.
   void GeneratedImports() {
-    std::vector<std::size_t> importers;  // the units that take the file's imports
-    for (std::size_t u = 0; u < units_.size(); ++u) {
-      if (learned_.imports[u].model) importers.push_back(u);
-    }
-    if (importers.empty()) return;
     for (std::uint32_t i : distinctImports_) {
       const EventFile::Import& import = file_.imports[i];
       for (std::size_t u = 0; u < units_.size(); ++u) {
-        if (InterfaceOf(units_[u].outputName) == import.name) GeneratedImport(import, u, importers);
+        if (InterfaceOf(units_[u].outputName) == import.name) GeneratedImport(import, u);
       }
     }
   }
 
-  void GeneratedImport(const EventFile::Import& import, std::size_t unit,
-                       std::span<const std::size_t> importers) {
-    std::string so;
+  void GeneratedImport(const EventFile::Import& import, std::size_t unit) {
+    std::span<const std::string_view> its = learned_.imports[unit].fixed;
+    auto importedByIt = [&](std::size_t u) {
+      std::optional<std::string_view> module = InterfaceOf(units_[u].outputName);
+      return module && std::find(its.begin(), its.end(), *module) != its.end();
+    };
+    // Of the units that take the file's imports, the first, and the first
+    // that the interface imports.
+    std::optional<std::size_t> first, back;
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      if (!learned_.imports[u].model) continue;
+      if (!first) first = u;
+      if (!back && importedByIt(u)) back = u;
+    }
+    if (!first) return;
+    std::string so = Unit(*first) + " imports it";
     if (learned_.imports[unit].model) {
       so = Unit(unit) + " imports itself";
-    } else {
-      std::span<const std::string_view> its = learned_.imports[unit].fixed;
-      auto importedByIt = [&](std::size_t u) {
-        std::optional<std::string_view> module = InterfaceOf(units_[u].outputName);
-        return module && std::find(its.begin(), its.end(), *module) != its.end();
-      };
-      auto back = std::find_if(importers.begin(), importers.end(), importedByIt);
-      if (back == importers.end()) {
-        so = Unit(importers[0]) + " imports it";
-      } else {
-        so = Unit(*back) + " imports it, and it imports " +
-             Shown(*InterfaceOf(units_[*back].outputName));
-      }
+    } else if (back) {
+      so = Unit(*back) + " imports it, and it imports " +
+           Shown(*InterfaceOf(units_[*back].outputName));
     }
     std::string name = Shown(import.name);
     Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
@@ -951,7 +951,8 @@ class Checker {
                     std::vector<FixedName>& imports) {
     ownNames_.assign(file_.imports.size(), {});
     for (const FixedName& f : own) {
-      const std::uint32_t* first = fileImports_.Find(f.text);
+      const std::uint32_t* first =
+          MayBeAmong(importShapes_, f.text) ? fileImports_.Find(f.text) : nullptr;
       if (!first) continue;
       OwnName& name = ownNames_[*first - 1];
       if (f.origin == Origin::Imported) {
@@ -1072,8 +1073,8 @@ class Checker {
     }
   }
 
-  // The lengths of the forbidden names, by first letter: most names are
-  // known to be allowed without a look-up.
+  // The lengths of a set's names, such as the forbidden ones, by first
+  // letter: most names are known to be outside the set without a look-up.
   using Shapes = std::array<std::uint32_t, 256>;
 
   static std::uint32_t LengthBit(std::string_view name) {
@@ -1084,7 +1085,7 @@ class Checker {
     shapes[static_cast<unsigned char>(name[0])] |= LengthBit(name);
   }
 
-  static bool MayBeForbidden(const Shapes& shapes, std::string_view name) {
+  static bool MayBeAmong(const Shapes& shapes, std::string_view name) {
     return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
 
@@ -1109,7 +1110,7 @@ class Checker {
       // at once, and looks closer in a function of its own.
       if (!IsQuiet(event.name, learned_.eventUse[static_cast<std::size_t>(style)]))
         EventName(event);
-      if (MayBeForbidden(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
+      if (MayBeAmong(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
       if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
@@ -1267,7 +1268,7 @@ class Checker {
     for (std::size_t s = 0; s < kStyles; ++s) {
       if (!plain && !NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
       const StyleScope& scope = styleScopes_[s];
-      if (MayBeForbidden(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
+      if (MayBeAmong(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
         verdict |= 1u << (kStyles + s);
     }
     return static_cast<std::uint8_t>(verdict);
@@ -1543,6 +1544,7 @@ class Checker {
   NameTable<bool> told_;  // interfaces already said to be missing
   // The event file's imports: the number (from 1) of the first of each name.
   NameTable<std::uint32_t> fileImports_;
+  Shapes importShapes_{};
   std::vector<std::uint32_t> distinctImports_;  // the first import of each name
   // What a scope's own names are of each of the file's imports, for ModelImports.
   struct OwnName {

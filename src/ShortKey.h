@@ -56,24 +56,18 @@ struct ShortKey {
   std::uint64_t Mixed() const { return (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u; }
 };
 
-// The hash of a whole name, for a table of names of any size: that of its
-// key, with the bytes between the first and last eight of a longer name
-// folded in, so that names that differ only there still hash apart and a
-// table of many such names is not one long run of probes. Each step is a
-// bijection of the hash so far, and the last word may overlap the one before.
+// The hash of a name of more than 16 bytes: that of its key, with the bytes
+// between its first and last eight folded in a word at a time, the last
+// word overlapping the one before. Each step is a bijection of the hash so
+// far, so that names that differ in one word of the loop never hash alike.
+std::uint64_t LongNameHash(ShortKey key, std::string_view name);
+
+// The hash of a whole name, for a table of names of any size, so that names
+// that differ only between their first and last eight bytes still hash apart
+// and a table of many such names is not one long run of probes.
 inline std::uint64_t NameHash(std::string_view name) {
   ShortKey key(name);
-  if (key.Whole()) return key.Mixed();
-  const char* p = name.data();
-  std::uint64_t hash = key.back;
-  auto step = [&hash](std::uint64_t word) {
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
-    hash ^= hash >> 31;
-  };
-  for (std::size_t at = 8; at + 16 < name.size(); at += 8) step(Load8(p + at));
-  step(Load8(p + name.size() - 16));
-  key.back = hash;
-  return key.Mixed();
+  return key.Whole() ? key.Mixed() : LongNameHash(key, name);
 }
 
 }  // namespace tessel
