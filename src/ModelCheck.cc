@@ -620,47 +620,43 @@ class NameTable {
   std::vector<std::uint32_t> slots_;
 };
 
-// The arguments of one event by name: a loop over them where they are few,
-// as in most events, and a table where they are many, so that looking up
-// each argument of an event costs no loop over all of them.
-class ArgumentIndex {
+// The first of a list of items by name, such as an event's arguments or the
+// file's imports: a loop over the items where they are few, as in most
+// files, and a table where they are many, so that looking up each of many
+// items costs no loop over all of them.
+template <typename Item>
+class NameIndex {
  public:
   static constexpr std::size_t kNone = SIZE_MAX;
 
-  void Reset(std::span<const EventFile::EventArg> args) {
-    args_ = args;
-    indexed_ = false;
+  void Reset(std::span<const Item> items) {
+    items_ = items;
+    if (items.size() <= kLooped) return;
+    table_.Clear();
+    table_.Reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint32_t& first = table_[items[i].name];
+      if (!first) first = static_cast<std::uint32_t>(i + 1);
+    }
   }
 
-  // The first argument with the name, or kNone.
-  std::size_t First(std::string_view name) {
-    if (args_.size() <= kLooped) {
-      for (std::size_t a = 0; a < args_.size(); ++a) {
-        if (args_[a].name == name) return a;
-      }
-      return kNone;
+  // The first item with the name, or kNone.
+  std::size_t First(std::string_view name) const {
+    if (items_.size() > kLooped) {
+      const std::uint32_t* first = table_.Find(name);
+      return first ? *first - 1 : kNone;
     }
-    if (!indexed_) Index();
-    const std::uint32_t* first = table_.Find(name);
-    return first ? *first - 1 : kNone;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].name == name) return i;
+    }
+    return kNone;
   }
 
  private:
   static constexpr std::size_t kLooped = 16;
 
-  void Index() {
-    table_.Clear();
-    table_.Reserve(args_.size());
-    for (std::size_t a = 0; a < args_.size(); ++a) {
-      std::uint32_t& first = table_[args_[a].name];
-      if (!first) first = static_cast<std::uint32_t>(a + 1);
-    }
-    indexed_ = true;
-  }
-
-  std::span<const EventFile::EventArg> args_;
-  bool indexed_ = false;
-  NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first argument
+  std::span<const Item> items_;
+  NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first item
 };
 
 // ---------------------------------------------------------------------------
@@ -788,12 +784,10 @@ class Checker {
   }
 
   void IndexImports() {
-    fileImports_.Reserve(file_.imports.size());
+    fileImports_.Reset(file_.imports);
     for (std::size_t i = 0; i < file_.imports.size(); ++i) {
       std::string_view name = file_.imports[i].name;
-      std::uint32_t& first = fileImports_[name];
-      if (first) continue;
-      first = static_cast<std::uint32_t>(i + 1);
+      if (fileImports_.First(name) != i) continue;
       distinctImports_.push_back(static_cast<std::uint32_t>(i));
       if (!name.empty()) AddShape(importShapes_, name);
     }
@@ -951,10 +945,10 @@ class Checker {
                     std::vector<FixedName>& imports) {
     ownNames_.assign(file_.imports.size(), {});
     for (const FixedName& f : own) {
-      const std::uint32_t* first =
-          MayBeAmong(importShapes_, f.text) ? fileImports_.Find(f.text) : nullptr;
-      if (!first) continue;
-      OwnName& name = ownNames_[*first - 1];
+      if (!MayBeAmong(importShapes_, f.text)) continue;
+      std::size_t first = fileImports_.First(f.text);
+      if (first == ImportIndex::kNone) continue;
+      OwnName& name = ownNames_[first];
       if (f.origin == Origin::Imported) {
         name.imported = true;
       } else if (!name.declared) {
@@ -1468,12 +1462,12 @@ class Checker {
   bool Imported(std::string_view name, std::size_t unit) const {
     std::span<const std::string_view> fixed = learned_.imports[unit].fixed;
     if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
-    return learned_.imports[unit].model && fileImports_.Find(name);
+    return learned_.imports[unit].model && fileImports_.First(name) != ImportIndex::kNone;
   }
 
   // Whether the scope or one around it declares the name in the event,
   // whose arguments argIndex_ holds.
-  bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) {
+  bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) const {
     for (; scope >= 0; scope = learned_.scopes[static_cast<std::size_t>(scope)].parent) {
       const LearnedScope& s = learned_.scopes[static_cast<std::size_t>(scope)];
       for (const FixedName& f : s.fixed) {
@@ -1542,8 +1536,9 @@ class Checker {
   enum class Said : std::uint8_t { Unknown, Maybe, Nothing };
   std::array<std::array<NameTable<Said>, 2>, kStyles> importedEverywhere_;
   NameTable<bool> told_;  // interfaces already said to be missing
-  // The event file's imports: the number (from 1) of the first of each name.
-  NameTable<std::uint32_t> fileImports_;
+  // The event file's imports by name.
+  using ImportIndex = NameIndex<EventFile::Import>;
+  ImportIndex fileImports_;
   Shapes importShapes_{};
   std::vector<std::uint32_t> distinctImports_;  // the first import of each name
   // What a scope's own names are of each of the file's imports, for ModelImports.
@@ -1560,6 +1555,7 @@ class Checker {
   std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
+  using ArgumentIndex = NameIndex<EventFile::EventArg>;
   ArgumentIndex argIndex_;  // of the event whose arguments are looked at
 };
 
