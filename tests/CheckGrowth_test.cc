@@ -63,7 +63,7 @@ struct Growing {
   UnitSet units = UnitSet::Default;
 };
 
-TEST(CheckGrowth, DoublingAnInputAtMostDoublesTheCheck) {
+TEST(CheckGrowth, DoublingAnInputGrowsTheCheckLinearly) {
   const Growing inputs[] = {
       // Every name has the same size and the same first and last eight bytes.
       {"events whose names differ only inside", 16000,
