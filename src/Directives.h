@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Quoting.h"
+
 namespace tessel::Template {
 
 enum class Kind {
@@ -87,31 +89,10 @@ constexpr std::string_view MarkerOf(Kind kind) {
   return kDirectives[static_cast<std::size_t>(kind)].marker;
 }
 
-// A marker or a piece of template in double quotes, as messages show them.
-// Control characters are escaped, so that a message stays on its line and
-// shows a tab or a carriage return that would otherwise pass unseen.
+// A marker or a piece of template in double quotes, as messages show them,
+// with the escapes of QuotedForMessage.
 inline std::string Quoted(std::string_view text) {
-  // Appended piece by piece: GCC 12 at -O3 warns wrongly on a chain of "+" here.
-  std::string quoted = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      quoted += "\\t";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xf];
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '"';
-  return quoted;
+  return QuotedForMessage(text);
 }
 
 constexpr bool IsOpener(Kind kind) {

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "EventFile.h"
 #include "Lessons.h"
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
+#include "Quoting.h"
 #include "ShortKey.h"
 #include "TemplateBundle.h"
 
@@ -411,39 +410,70 @@ bool IsDesignator(std::string_view name, std::size_t maxParts) {
 // The events' names, looked up without a copy of any. The check runs while
 // the whole model is in memory, so the index is kept small: eight bytes a
 // slot, at most half full, which spares most look-ups a second probe, and
-// only a repeated name has a list of events. A
-// slot keeps bits of its name's hash, so that a probe that passes another
-// name mostly tells it from the slot alone, not from the event's name.
+// only a repeated name has more: the first event of each style. That is all
+// that the checks ask of the events of one name, so that many events of one
+// name cost no pass over them for each. A slot keeps bits of its name's
+// hash, so that a probe that passes another name mostly tells it from the
+// slot alone, not from the event's name.
 class EventIndex {
  public:
+  using Firsts = std::array<int, kStyles>;  // an event for each style, or -1
+
   explicit EventIndex(const std::vector<EventFile::Event>& events)
       : events_(events), slots_(2 * events.size() + 16) {
     hasEarlier_.assign(events.size(), 0);
+    std::vector<std::pair<int, int>> later;  // an event and the first later one of its name
     for (std::size_t i = events.size(); i-- > 0;) {
-      std::uint64_t hash = ShortKey(events[i].name).Mixed();
+      std::uint64_t hash = NameHash(events[i].name);
       Entry& slot = slots_[Probe(events[i].name, hash)];
       if (slot.event >= 0) {
         hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
-        next_.emplace_back(static_cast<int>(i), slot.event);
+        later.emplace_back(static_cast<int>(i), slot.event);
       }
       slot = {static_cast<int>(i), Tag(hash)};
     }
-    std::reverse(next_.begin(), next_.end());  // by event, for Next
+    Repeated(later);
   }
 
   // Whether an earlier event has the same name: rare, and known without a look-up.
   bool HasEarlier(std::size_t event) const { return hasEarlier_[event] != 0; }
 
-  // The first event of that name, or -1; Next gives the later ones.
-  int First(std::string_view name) const {
-    return slots_[Probe(name, ShortKey(name).Mixed())].event;
-  }
-  int Next(int event) const {
-    auto at = std::lower_bound(next_.begin(), next_.end(), std::pair{event, -1});
-    return at != next_.end() && at->first == event ? at->second : -1;
+  // The first event of each style that has the name.
+  Firsts FirstOfEachStyle(std::string_view name) const {
+    Firsts firsts;
+    firsts.fill(-1);
+    int first = slots_[Probe(name, NameHash(name))].event;
+    if (first < 0) return firsts;
+    auto at = std::lower_bound(repeated_.begin(), repeated_.end(), first,
+                               [](const auto& entry, int event) { return entry.first < event; });
+    if (at != repeated_.end() && at->first == first) return at->second;
+    firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(first)].style))] =
+        first;
+    return firsts;
   }
 
  private:
+  // The firsts of each repeated name, from the pairs of an event and the
+  // next of its name, which come last to first.
+  void Repeated(std::vector<std::pair<int, int>>& later) {
+    std::reverse(later.begin(), later.end());
+    auto next = [&later](int event) {
+      auto at = std::lower_bound(later.begin(), later.end(), std::pair{event, -1});
+      return at != later.end() && at->first == event ? at->second : -1;
+    };
+    for (const std::pair<int, int>& pair : later) {
+      int head = pair.first;
+      if (hasEarlier_[static_cast<std::size_t>(head)]) continue;
+      Firsts& firsts = repeated_.emplace_back(head, Firsts{}).second;
+      firsts.fill(-1);
+      for (int j = head; j >= 0; j = next(j)) {
+        int& first =
+            firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(j)].style))];
+        if (first < 0) first = j;
+      }
+    }
+  }
+
   struct Entry {
     int event = -1;  // none in an empty slot
     std::uint32_t tag = 0;
@@ -467,8 +497,8 @@ class EventIndex {
 
   const std::vector<EventFile::Event>& events_;
   std::vector<Entry> slots_;
-  std::vector<std::pair<int, int>> next_;  // an event and the next one of its name
-  std::vector<std::uint8_t> hasEarlier_;   // bytes, quicker to read than bits
+  std::vector<std::pair<int, Firsts>> repeated_;  // by the first event of the name
+  std::vector<std::uint8_t> hasEarlier_;          // bytes, quicker to read than bits
 };
 
 // Verdicts by spelling, for names that repeat, such as those of arguments
@@ -537,6 +567,13 @@ class VerdictCache {
 template <typename Value>
 class NameTable {
  public:
+  // No names, and the room they took kept.
+  void Clear() {
+    entries_.clear();
+    slots_.clear();
+    bits_ = 0;
+  }
+
   // Room for that many names, so that adding them moves nothing.
   void Reserve(std::size_t names) {
     entries_.reserve(names);
@@ -565,7 +602,7 @@ class NameTable {
   // The slot that numbers the name's entry (from 1), or the empty one where it would go.
   std::size_t At(std::string_view name) const {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = ShortKey(name).Hash(bits_);; at = (at + 1) & mask) {
+    for (std::size_t at = NameHash(name) >> (64 - bits_);; at = (at + 1) & mask) {
       std::uint32_t slot = slots_[at];
       if (slot == 0 || entries_[slot - 1].first == name) return at;
     }
@@ -581,6 +618,45 @@ class NameTable {
   int bits_ = 0;  // of the slots' number
   std::vector<std::pair<std::string_view, Value>> entries_;
   std::vector<std::uint32_t> slots_;
+};
+
+// The first of a list of items by name, such as an event's arguments or the
+// file's imports: a loop over the items where they are few, as in most
+// files, and a table where they are many, so that looking up each of many
+// items costs no loop over all of them.
+template <typename Item>
+class NameIndex {
+ public:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  void Reset(std::span<const Item> items) {
+    items_ = items;
+    if (items.size() <= kLooped) return;
+    table_.Clear();
+    table_.Reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint32_t& first = table_[items[i].name];
+      if (!first) first = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+
+  // The first item with the name, or kNone.
+  std::size_t First(std::string_view name) const {
+    if (items_.size() > kLooped) {
+      const std::uint32_t* first = table_.Find(name);
+      return first ? *first - 1 : kNone;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].name == name) return i;
+    }
+    return kNone;
+  }
+
+ private:
+  static constexpr std::size_t kLooped = 16;
+
+  std::span<const Item> items_;
+  NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first item
 };
 
 // ---------------------------------------------------------------------------
@@ -637,16 +713,14 @@ class Checker {
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
-      : file_(file),
-        learned_(learned),
-        alg_(alg),
-        view_(view),
-        units_(units),
-        index_(file.events) {}
+      : file_(file), learned_(learned), alg_(alg), view_(view), units_(units), index_(file.events) {
+    IndexImports();
+  }
 
   std::vector<Warning> Run() {
     RunNames();
     Imports();
+    GeneratedImports();
     ScopesOfTheRun();
     Events();
     AlgData();
@@ -658,7 +732,12 @@ class Checker {
  private:
   void Warn(std::int64_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
 
-  const std::string& Unit(std::size_t unit) const { return units_[unit].outputName; }
+  // A unit's name, which holds the algorithm and view names, taken from file names.
+  std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
+
+  // A text of the input in a message, quoted or bare: see Quoting.h.
+  static std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
+  static std::string Shown(std::string_view text) { return ShownForMessage(text); }
 
   // What is wrong with a name that the units write as use says, or "".
   // A name that the units do not write, or a plain one: nothing to say.
@@ -692,16 +771,25 @@ class Checker {
 
   void RunNames() {
     if (std::string fault = NameFault(alg_, learned_.algUse); !fault.empty()) {
-      Warn(0, "the algorithm name \"" + std::string(alg_) + "\" comes from the file name; it " +
-                  fault + ": rename the file, for example to " + Better(alg_, true, "Alg") +
-                  ".evt");
+      Warn(0, "the algorithm name " + Quoted(alg_) + " comes from the file name; it " + fault +
+                  ": rename the file, for example to " + Better(alg_, true, "Alg") + ".evt");
     }
     if (!view_) return;
     if (std::string fault = NameFault(*view_, learned_.viewUse); !fault.empty()) {
-      Warn(0, "the view name \"" + std::string(*view_) +
-                  "\" comes from the file name of the view option; it " + fault +
+      Warn(0, "the view name " + Quoted(*view_) +
+                  " comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
+    }
+  }
+
+  void IndexImports() {
+    fileImports_.Reset(file_.imports);
+    for (std::size_t i = 0; i < file_.imports.size(); ++i) {
+      std::string_view name = file_.imports[i].name;
+      if (fileImports_.First(name) != i) continue;
+      distinctImports_.push_back(static_cast<std::uint32_t>(i));
+      if (!name.empty()) AddShape(importShapes_, name);
     }
   }
 
@@ -709,16 +797,65 @@ class Checker {
     for (const EventFile::Import& import : file_.imports) {
       std::string fault = NameFault(import.name, learned_.importUse);
       if (fault.empty()) continue;
-      std::string name(import.name);
-      if (name.find('.') != std::string::npos && learned_.importUse.written) {
-        Warn(import.line, "IMPORT " + name + " names no interface: a Modula-3 IMPORT takes whole " +
-                              "interfaces, so " + Unit(*learned_.importUse.written) +
-                              " cannot compile; write IMPORT " + std::string(Qualifier(name)));
+      std::string_view name = import.name;
+      if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
+        Warn(import.line, "IMPORT " + Shown(name) +
+                              " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                              Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " +
+                              Shown(Qualifier(name)));
       } else {
         Warn(import.line, "the imported name " + Quoted(name) + " " + fault +
                               ": import the interface by its own name, or remove the import");
       }
     }
+  }
+
+  // The module name of an interface that the run writes: its file name
+  // without ".i3"; nothing for any other output.
+  static std::optional<std::string_view> InterfaceOf(std::string_view output) {
+    if (!output.ends_with(".i3")) return std::nullopt;
+    return output.substr(0, output.size() - 3);
+  }
+
+  // An import of an interface that the run itself generates, said once for
+  // each name: every unit that takes the file's imports imports it, the
+  // interface itself among them or one that it imports, so that the two
+  // import each other.
+  void GeneratedImports() {
+    for (std::uint32_t i : distinctImports_) {
+      const EventFile::Import& import = file_.imports[i];
+      for (std::size_t u = 0; u < units_.size(); ++u) {
+        if (InterfaceOf(units_[u].outputName) == import.name) GeneratedImport(import, u);
+      }
+    }
+  }
+
+  void GeneratedImport(const EventFile::Import& import, std::size_t unit) {
+    std::span<const std::string_view> its = learned_.imports[unit].fixed;
+    auto importedByIt = [&](std::size_t u) {
+      std::optional<std::string_view> module = InterfaceOf(units_[u].outputName);
+      return module && std::find(its.begin(), its.end(), *module) != its.end();
+    };
+    // Of the units that take the file's imports, the first, and the first
+    // that the interface imports.
+    std::optional<std::size_t> first, back;
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      if (!learned_.imports[u].model) continue;
+      if (!first) first = u;
+      if (!back && importedByIt(u)) back = u;
+    }
+    if (!first) return;
+    std::string so = Unit(*first) + " imports it";
+    if (learned_.imports[unit].model) {
+      so = Unit(unit) + " imports itself";
+    } else if (back) {
+      so = Unit(*back) + " imports it, and it imports " +
+           Shown(*InterfaceOf(units_[*back].outputName));
+    }
+    std::string name = Shown(import.name);
+    Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
+                          ", which this run generates, so " + so + ": remove " + name +
+                          " from IMPORT");
   }
 
   // What a scope's fixed name is, for a clash message.
@@ -739,8 +876,8 @@ class Checker {
 
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
-    return subject + " makes " + clash.unit + " declare \"" + clash.name +
-           "\" twice in one scope, where " + clash.other + ": " + std::string(fix);
+    return subject + " makes " + clash.unit + " declare " + Quoted(clash.name) +
+           " twice in one scope, where " + clash.other + ": " + std::string(fix);
   }
 
   // Fixed names of every scope, the event file's imports among them, and
@@ -801,20 +938,28 @@ class Checker {
   }
 
   // The event file's imports as names of a scope that declares them, each
-  // once, since the writer imports a name once.
+  // once, since the writer imports a name once: those that the scope imports
+  // itself are left out, and those that it declares clash. The scope's names
+  // are looked up among the imports, so that each list is passed once.
   void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
                     std::vector<FixedName>& imports) {
-    for (const EventFile::Import& import : file_.imports) {
-      auto imported = [&import](const FixedName& f) {
-        return f.origin == Origin::Imported && f.text == import.name;
-      };
-      auto earlier = [&import](const FixedName& f) { return f.text == import.name; };
-      if (std::any_of(own.begin(), own.end(), imported) ||
-          std::any_of(imports.begin(), imports.end(), earlier)) {
-        continue;
+    ownNames_.assign(file_.imports.size(), {});
+    for (const FixedName& f : own) {
+      if (!MayBeAmong(importShapes_, f.text)) continue;
+      std::size_t first = fileImports_.First(f.text);
+      if (first == ImportIndex::kNone) continue;
+      OwnName& name = ownNames_[first];
+      if (f.origin == Origin::Imported) {
+        name.imported = true;
+      } else if (!name.declared) {
+        name.declared = &f;
       }
+    }
+    for (std::uint32_t i : distinctImports_) {
+      const EventFile::Import& import = file_.imports[i];
+      if (ownNames_[i].imported) continue;
       imports.push_back({import.name, Origin::ModelImport, false});
-      ImportClash(scope, own, import.name, import.line);
+      if (const FixedName* declared = ownNames_[i].declared) ImportClash(scope, *declared, import);
     }
   }
 
@@ -848,16 +993,11 @@ class Checker {
   const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
 
   // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, std::span<const FixedName> own, std::string_view name,
-                   std::int64_t line) {
-    for (const FixedName& f : own) {
-      if (f.origin != Origin::Imported && f.text == name) {
-        Warn(line, ClashText("IMPORT " + std::string(name),
-                             {Unit(scope.unit), std::string(name), Where(f)},
-                             "remove the import, which the unit cannot take"));
-        return;
-      }
-    }
+  void ImportClash(const LearnedScope& scope, const FixedName& declared,
+                   const EventFile::Import& import) {
+    std::string name(import.name);
+    Warn(import.line, ClashText("IMPORT " + Shown(name), {Unit(scope.unit), name, Where(declared)},
+                                "remove the import, which the unit cannot take"));
   }
 
   // A name made of the algorithm or view name that the scope has twice.
@@ -881,9 +1021,9 @@ class Checker {
       if (implemented) continue;
       if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
       const FixedName& other = f.fromRunNames ? first : f;
-      Warn(0, ClashText("the algorithm name \"" + std::string(alg_) + "\"",
+      Warn(0, ClashText("the algorithm name " + Quoted(alg_),
                         {Unit(scope.unit), std::string(f.text), Where(other)},
-                        "rename the file, for example to " + std::string(alg_) + "Alg.evt"));
+                        "rename the file, for example to " + Shown(alg_) + "Alg.evt"));
     }
   }
 
@@ -927,8 +1067,8 @@ class Checker {
     }
   }
 
-  // The lengths of the forbidden names, by first letter: most names are
-  // known to be allowed without a look-up.
+  // The lengths of a set's names, such as the forbidden ones, by first
+  // letter: most names are known to be outside the set without a look-up.
   using Shapes = std::array<std::uint32_t, 256>;
 
   static std::uint32_t LengthBit(std::string_view name) {
@@ -939,11 +1079,9 @@ class Checker {
     shapes[static_cast<unsigned char>(name[0])] |= LengthBit(name);
   }
 
-  static bool MayBeForbidden(const Shapes& shapes, std::string_view name) {
+  static bool MayBeAmong(const Shapes& shapes, std::string_view name) {
     return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
-
-  static std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
   // Most files have nothing to be said about their arguments' names, types
   // and print procedures, which come from small vocabularies: one pass over
@@ -966,7 +1104,7 @@ class Checker {
       // at once, and looks closer in a function of its own.
       if (!IsQuiet(event.name, learned_.eventUse[static_cast<std::size_t>(style)]))
         EventName(event);
-      if (MayBeForbidden(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
+      if (MayBeAmong(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
       if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
@@ -1032,45 +1170,55 @@ class Checker {
       other = pair.b->Match(scratch);
       if (!other) return;
     }
-    for (int j = index_.First(*other); j >= 0; j = index_.Next(j)) {
-      const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
-      if (static_cast<std::size_t>(j) == i || !(pair.stylesB & (1u << StyleOf(second.style)))) {
-        continue;
-      }
-      if (!pair.slices && static_cast<std::size_t>(j) > i) continue;  // the other way round says it
-      bool later = static_cast<std::size_t>(j) < i;
-      const EventFile::Event& first = later ? second : event;
-      const EventFile::Event& last = later ? event : second;
-      std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-      Warn(last.line, ClashText("event " + Quoted(last.name),
-                                {Unit(pair.unit), made,
-                                 "event " + std::string(first.name) + " on line " +
-                                     std::to_string(first.line) + " makes it too"},
-                                "rename one of them"));
-      return;
+    // A slice is shorter than the name, so that the other event is never
+    // this one; otherwise the other way round says it of a later one.
+    int j = Earliest(index_.FirstOfEachStyle(*other), pair.stylesB, pair.slices ? SIZE_MAX : i);
+    if (j < 0) return;
+    const EventFile::Event& second = file_.events[static_cast<std::size_t>(j)];
+    bool later = static_cast<std::size_t>(j) < i;
+    const EventFile::Event& first = later ? second : event;
+    const EventFile::Event& last = later ? event : second;
+    std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
+    Warn(last.line, ClashText("event " + Quoted(last.name),
+                              {Unit(pair.unit), made,
+                               "event " + Shown(first.name) + " on line " +
+                                   std::to_string(first.line) + " makes it too"},
+                              "rename one of them"));
+  }
+
+  // The earliest of the events for the styles, a bit each, that comes before
+  // end, or -1.
+  static int Earliest(const EventIndex::Firsts& firsts, unsigned styles, std::size_t end) {
+    int earliest = -1;
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      int j = firsts[s];
+      if (j < 0 || !(styles & 1u << s) || static_cast<std::size_t>(j) >= end) continue;
+      if (earliest < 0 || j < earliest) earliest = j;
     }
+    return earliest;
   }
 
   // The first earlier event of the same name whose units then clash.
   void SameNameEvents(std::size_t i) {
     const EventFile::Event& event = file_.events[i];
-    for (int j = index_.First(event.name); j >= 0 && static_cast<std::size_t>(j) < i;
-         j = index_.Next(j)) {
-      const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
-      const std::optional<SameName>& clash =
-          sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))]
-                        [static_cast<std::size_t>(StyleOf(event.style))];
-      if (!clash) continue;
-      std::string made =
-          std::string(clash->pattern->prefix).append(event.name).append(clash->pattern->suffix);
-      Warn(event.line, ClashText("event " + Quoted(event.name),
-                                 {Unit(clash->unit), made,
-                                  "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
-                                      " event " + std::string(earlier.name) + " on line " +
-                                      std::to_string(earlier.line) + " makes it too"},
-                                 "rename one of them"));
-      return;
+    auto style = static_cast<std::size_t>(StyleOf(event.style));
+    unsigned clashing = 0;  // the styles of earlier events that clash with this one
+    for (std::size_t s = 0; s < kStyles; ++s) {
+      if (sameNameClash_[s][style]) clashing |= 1u << s;
     }
+    int j = Earliest(index_.FirstOfEachStyle(event.name), clashing, i);
+    if (j < 0) return;
+    const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
+    const SameName& clash =
+        *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
+    std::string made =
+        std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
+    Warn(event.line, ClashText("event " + Quoted(event.name),
+                               {Unit(clash.unit), made,
+                                "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
+                                    " event " + Shown(earlier.name) + " on line " +
+                                    std::to_string(earlier.line) + " makes it too"},
+                               "rename one of them"));
   }
 
   void Arguments(const EventFile::Event& event, const ArgumentLooks& looks) {
@@ -1079,6 +1227,7 @@ class Checker {
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
     bool twice = looks.repeats && MayRepeat(args);
     if (!nameLooks && !typeLooks && !pairs && !twice) return;
+    argIndex_.Reset(args);
     int style = StyleOf(event.style);
     const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
     const HoleUse& use = learned_.argUse[static_cast<std::size_t>(style)];
@@ -1113,7 +1262,7 @@ class Checker {
     for (std::size_t s = 0; s < kStyles; ++s) {
       if (!plain && !NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
       const StyleScope& scope = styleScopes_[s];
-      if (MayBeForbidden(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
+      if (MayBeAmong(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
         verdict |= 1u << (kStyles + s);
     }
     return static_cast<std::uint8_t>(verdict);
@@ -1144,25 +1293,22 @@ class Checker {
   void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
                      std::size_t a, const StyleScope& scope) {
     const EventFile::EventArg& arg = args[a];
-    for (std::size_t b = 0; b < a; ++b) {
-      if (args[b].name != arg.name) continue;
-      Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                         Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
-                         " twice in one scope: rename one of them");
-      return;
-    }
+    if (argIndex_.First(arg.name) >= a) return;
+    Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
+                       Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                       " twice in one scope: rename one of them");
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
-    return "argument " + Quoted(arg.name) + " of " + std::string(event.name);
+    return "argument " + Quoted(arg.name) + " of " + Shown(event.name);
   }
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
     std::string fault = NameFault(arg.name, use);
     if (fault.empty()) return;
-    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + std::string(event.name) + " " +
-                       fault + ": rename the argument, for example to " +
+    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + Shown(event.name) + " " + fault +
+                       ": rename the argument, for example to " +
                        Quoted(Better(arg.name, false, "a")));
   }
 
@@ -1192,14 +1338,12 @@ class Checker {
     for (const ArgPair& pair : scope.argArgPairs) {
       made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
       std::optional<std::string_view> other = pair.other->Match(made);
-      for (std::size_t b = 0; other && b < a; ++b) {
-        if (args[b].name != *other) continue;
-        Warn(arg.line, ClashText(subject(),
-                                 {Unit(pair.unit), made,
-                                  "argument " + Quoted(args[b].name) + " makes it too"},
-                                 "rename one of them"));
-        break;
-      }
+      std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
+      if (b >= a) continue;
+      Warn(arg.line,
+           ClashText(subject(),
+                     {Unit(pair.unit), made, "argument " + Quoted(args[b].name) + " makes it too"},
+                     "rename one of them"));
     }
   }
 
@@ -1268,7 +1412,7 @@ class Checker {
             int kindIndex) {
     if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + std::string(event.name) + kind.verb;
+      return "argument " + Quoted(arg.name) + " of " + Shown(event.name) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
@@ -1288,27 +1432,23 @@ class Checker {
   void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
-    // A file names few interfaces: a list is quicker than hashing.
-    auto& imported = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
-                                        [static_cast<std::size_t>(kind)];
-    auto known = std::find_if(imported.begin(), imported.end(),
-                              [qualifier](const auto& entry) { return entry.first == qualifier; });
-    if (known == imported.end()) {
+    Said& said = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
+                                    [static_cast<std::size_t>(kind)][qualifier];
+    if (said == Said::Unknown) {
       bool everywhere = std::all_of(sites.begin(), sites.end(), [&](const auto& site) {
         return Imported(qualifier, site.first);
       });
-      imported.emplace_back(std::string(qualifier), everywhere);
-      known = imported.end() - 1;
+      said = everywhere ? Said::Nothing : Said::Maybe;
     }
-    if (known->second) return;
-    if (told_.count(qualifier)) {
-      known->second = true;  // nothing more to say about it
+    if (said == Said::Nothing) return;
+    if (told_.Find(qualifier)) {
+      said = Said::Nothing;  // nothing more to say about it
       return;
     }
     for (const auto& [unit, scope] : sites) {
       if (Imported(qualifier, unit) || DeclaredAround(qualifier, scope, event)) continue;
-      told_.emplace(qualifier);
-      known->second = true;
+      told_[qualifier] = true;
+      said = Said::Nothing;
       std::string name(qualifier);
       Warn(arg.line, what() + ", but " + Unit(unit) + " does not import " + name +
                          (learned_.imports[unit].model
@@ -1322,11 +1462,11 @@ class Checker {
   bool Imported(std::string_view name, std::size_t unit) const {
     std::span<const std::string_view> fixed = learned_.imports[unit].fixed;
     if (std::find(fixed.begin(), fixed.end(), name) != fixed.end()) return true;
-    if (!learned_.imports[unit].model) return false;
-    return std::any_of(file_.imports.begin(), file_.imports.end(),
-                       [name](const EventFile::Import& i) { return i.name == name; });
+    return learned_.imports[unit].model && fileImports_.First(name) != ImportIndex::kNone;
   }
 
+  // Whether the scope or one around it declares the name in the event,
+  // whose arguments argIndex_ holds.
   bool DeclaredAround(std::string_view name, int scope, const EventFile::Event& event) const {
     for (; scope >= 0; scope = learned_.scopes[static_cast<std::size_t>(scope)].parent) {
       const LearnedScope& s = learned_.scopes[static_cast<std::size_t>(scope)];
@@ -1338,16 +1478,12 @@ class Checker {
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
         if (s.style >= 0 && *made == event.name) return true;
-        for (int j = s.style < 0 ? index_.First(*made) : -1; j >= 0; j = index_.Next(j)) {
-          if (styles & (1u << StyleOf(file_.events[static_cast<std::size_t>(j)].style)))
-            return true;
-        }
+        if (s.style < 0 && Earliest(index_.FirstOfEachStyle(*made), styles, SIZE_MAX) >= 0)
+          return true;
       }
       for (const Name& pattern : s.args) {
         std::optional<std::string_view> made = pattern.Match(name);
-        for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
-          if (made && arg.name == *made) return true;
-        }
+        if (made && argIndex_.First(*made) != ArgumentIndex::kNone) return true;
       }
     }
     return false;
@@ -1373,9 +1509,9 @@ class Checker {
       if (word != "OUTPUT" && word != "PROCEDURE" && word != "UPDATE" && word != "FEEDBACK")
         continue;
       if (word.size() == line.size()) continue;
-      Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in \"" +
-                                    std::string(line) +
-                                    "\", which reads like an event declaration: end the section "
+      Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
+                                    Quoted(line) +
+                                    ", which reads like an event declaration: end the section "
                                     "with a blank line before the events");
       return;
     }
@@ -1394,11 +1530,23 @@ class Checker {
   std::vector<Forbidden> forbidden_;
   std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
   Shapes forbiddenFirsts_{};
-  // Whether nothing is to be said about an interface, since every unit that
-  // writes it imports it or its warning is out: by style, for types and print
-  // procedures.
-  std::array<std::array<std::vector<std::pair<std::string, bool>>, 2>, kStyles> importedEverywhere_;
-  std::set<std::string, std::less<>> told_;  // interfaces already said to be missing
+  // Whether anything is to be said about an interface, which is nothing once
+  // every unit that writes it imports it or its warning is out: by style, for
+  // types and print procedures.
+  enum class Said : std::uint8_t { Unknown, Maybe, Nothing };
+  std::array<std::array<NameTable<Said>, 2>, kStyles> importedEverywhere_;
+  NameTable<bool> told_;  // interfaces already said to be missing
+  // The event file's imports by name.
+  using ImportIndex = NameIndex<EventFile::Import>;
+  ImportIndex fileImports_;
+  Shapes importShapes_{};
+  std::vector<std::uint32_t> distinctImports_;  // the first import of each name
+  // What a scope's own names are of each of the file's imports, for ModelImports.
+  struct OwnName {
+    bool imported = false;
+    const FixedName* declared = nullptr;
+  };
+  std::vector<OwnName> ownNames_;
   // The verdicts on spellings, and the styles whose events need a closer
   // look, as bits of verdicts: see Vocabulary.
   VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
@@ -1407,6 +1555,8 @@ class Checker {
   std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
   std::vector<EventPair> eventPairs_;
   std::array<StyleScope, kStyles> styleScopes_;
+  using ArgumentIndex = NameIndex<EventFile::EventArg>;
+  ArgumentIndex argIndex_;  // of the event whose arguments are looked at
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "Generated.h"
+#include "Quoting.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -148,7 +149,8 @@ TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
   }
   std::vector<std::string> faults(names.size());
   for (const Warning& w : CheckModel(file, "Sort", std::nullopt, units)) {
-    std::string lead = "event name \"" + names[static_cast<std::size_t>(w.line - 1)] + "\" ";
+    std::string lead =
+        "event name " + QuotedForMessage(names[static_cast<std::size_t>(w.line - 1)]) + " ";
     if (w.text.starts_with(lead)) faults[static_cast<std::size_t>(w.line - 1)] = w.text;
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -226,6 +228,14 @@ TEST(CheckModel, OnlyWhatTheWorkListWrites) {
                           "line 3: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
                           "twice in one scope, where the output event Swap on line 2 makes it too: "
                           "rename one of them"));
+  // Of the earlier events of the name, the first that the unit writes is named.
+  EXPECT_THAT(Warnings("FEEDBACK Swap;\nOUTPUT Swap;\nUPDATE Swap;\nOUTPUT Swap;\n", kLineo),
+              ElementsAre("line 3: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
+                          "twice in one scope, where the output event Swap on line 2 makes it too: "
+                          "rename one of them",
+                          "line 4: event \"Swap\" makes SortFancyLineoView.m3 declare \"Swap\" "
+                          "twice in one scope, where the output event Swap on line 2 makes it too: "
+                          "rename one of them"));
   EXPECT_THAT(Warnings("OUTPUT Swap;\n", {}), IsEmpty());
 }
 
@@ -249,6 +259,67 @@ TEST(CheckModel, AlgorithmAndViewNamesFromFileNames) {
           "a Modula-3 identifier (letters, digits and \"_\"), and Sort.v2my-viewParloView.i3 makes "
           "names of it: rename that file so that its name without extension is, for example, "
           "myView"));
+}
+
+// The file's imports go into the units that take them: a unit of the run
+// named there imports itself, or an interface that it imports back.
+TEST(CheckModel, ImportsOfUnitsThatTheRunGenerates) {
+  const List dataView = {{"DataView.i3", "DataView.i3"}, {"DataView.m3", "DataView.m3"}};
+  struct Case {
+    std::string eventFile;
+    List list;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"IMPORT Rect, SelfIE;\nIMPORT SelfIE;\nOUTPUT E;\n",
+       DefaultList(),
+       {"line 1: IMPORT SelfIE names SelfIE.i3, which this run generates, so SelfIE.i3 imports "
+        "itself: remove SelfIE from IMPORT"}},
+      {"IMPORT SelfTranscriptView, SelfDataView;\n",
+       DefaultList(),
+       {"line 1: IMPORT SelfTranscriptView names SelfTranscriptView.i3, which this run generates, "
+        "so SelfViewClass.i3 imports it, and it imports SelfViewClass: remove SelfTranscriptView "
+        "from IMPORT",
+        "line 1: IMPORT SelfDataView names SelfDataView.i3, which this run generates, so "
+        "SelfAlgClass.i3 imports it: remove SelfDataView from IMPORT"}},
+      {"IMPORT SelfFancyLineoView;\n",
+       kLineo,
+       {"line 1: IMPORT SelfFancyLineoView names SelfFancyLineoView.i3, which this run generates, "
+        "so SelfFancyLineoView.m3 imports it: remove SelfFancyLineoView from IMPORT"}},
+      // No unit of these runs takes the file's imports, or none is that interface.
+      {"IMPORT SelfDataView;\n", dataView, {}},
+      {"IMPORT SelfEventData, SelfIE3D, Self, IE;\n", DefaultList(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eventFile);
+    EXPECT_EQ(Warnings(c.eventFile, c.list, "Self"), c.warnings);
+  }
+}
+
+// Texts that come from file names or the ALGDATA section may hold any byte:
+// a message shows those that would act on a terminal as escapes.
+TEST(CheckModel, ControlCharactersInQuotedTextsAreEscaped) {
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", DefaultList(), "So\trt\x1b"),
+      ElementsAre(
+          "line 0: the algorithm name \"So\\trt\\x1b\" comes from the file name; it is "
+          "not a Modula-3 identifier (letters, digits and \"_\"), and So\\trt\\x1bAlgClass.i3 "
+          "makes names of it: rename the file, for example to SoRt.evt"));
+  const List parlo = {{"ParloView.i3", "my\rviewParloView.i3"},
+                      {"ParloView.m3", "my\rviewParloView.m3"}};
+  EXPECT_THAT(
+      Warnings("OUTPUT X;\n", parlo, "Sort", "my\rview"),
+      ElementsAre("line 0: the view name \"my\\rview\" comes from the file name of the view "
+                  "option; it is not a Modula-3 identifier (letters, digits and \"_\"), and "
+                  "Sortmy\\rviewParloView.i3 makes names of it: rename that file so that its name "
+                  "without extension is, for example, myView"));
+  EXPECT_THAT(
+      Warnings(
+          "ALGDATA\n  n: INTEGER;\n  OUTPUT Swap\r(i: INTEGER);\t(* \x01\x7f Tri\xc3\xa9 \xff *)\n",
+          DefaultList()),
+      ElementsAre("line 1: the ALGDATA section runs to the end of the file and takes in \"OUTPUT "
+                  "Swap\\r(i: INTEGER);\\t(* \\x01\\x7f Tri\xc3\xa9 \\xff *)\", which reads like "
+                  "an event declaration: end the section with a blank line before the events"));
 }
 
 TEST(CheckModel, AlgDataThatSwallowsTheEvents) {

@@ -56,4 +56,18 @@ struct ShortKey {
   std::uint64_t Mixed() const { return (front ^ back * 3 ^ size) * 0x9E3779B97F4A7C15u; }
 };
 
+// The hash of a name of more than 16 bytes: that of its key, with the bytes
+// between its first and last eight folded in a word at a time, the last
+// word overlapping the one before. Each step is a bijection of the hash so
+// far, so that names that differ in one word of the loop never hash alike.
+std::uint64_t LongNameHash(ShortKey key, std::string_view name);
+
+// The hash of a whole name, for a table of names of any size, so that names
+// that differ only between their first and last eight bytes still hash apart
+// and a table of many such names is not one long run of probes.
+inline std::uint64_t NameHash(std::string_view name) {
+  ShortKey key(name);
+  return key.Whole() ? key.Mixed() : LongNameHash(key, name);
+}
+
 }  // namespace tessel
