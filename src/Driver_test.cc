@@ -1372,26 +1372,30 @@ TEST(DriverStandardOutput, AFailedWriteFailsTheRun) {
   }
 }
 
-// The check for outputs named twice is linear in the number of names: twice
-// the event files take about twice the time, not four times.
+// The check for outputs named twice is linear in the number of names: four
+// times the event files take about four times as long, not sixteen; the bound
+// is eight. The runs of each size are taken in turn.
 TEST(DriverBuild, ListingManyEventFilesTakesTimeInProportion) {
-  auto seconds = [](std::size_t files) {
+  auto arguments = [](std::size_t files) {
     std::vector<std::string> args = {"--list-outputs"};
-    for (std::size_t i = 0; i < files; ++i)
+    for (std::size_t i = 0; i < files; ++i) {
       args.push_back("dir" + std::to_string(i % 7) + "/A" + std::to_string(i));
-    double best = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      World world;
-      auto start = std::chrono::steady_clock::now();
-      EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 0);
-      best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    return best;
+    return args;
   };
-  double single = seconds(3000);
-  double doubled = seconds(6000);
-  EXPECT_LT(doubled, 3 * single + 0.05) << single << " s, then " << doubled << " s";
+  auto seconds = [](const std::vector<std::string>& args) {
+    World world;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const std::vector<std::string> few = arguments(1500), many = arguments(6000);
+  double fastestFew = 1e9, fastestMany = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    fastestFew = std::min(fastestFew, seconds(few));
+    fastestMany = std::min(fastestMany, seconds(many));
+  }
+  EXPECT_LT(fastestMany, 8 * fastestFew + 0.05) << fastestFew << " s, then " << fastestMany << " s";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The event-file check is linear in its input: doubling an input that a loop
-// over its items for each item would make four times as slow makes the check
-// at most about twice as slow. Times, not a limit on them: the least of a few
-// runs of each size, compared with each other.
+// The event-file check is linear in its input: making four times as large an
+// input that a loop over its items for each item would make sixteen times as
+// slow makes the check about four times as slow, and the bound is eight, far
+// from both. Times, not a limit on them: the least of a few runs of each size,
+// taken in turn so that a busy machine slows both alike, compared with each
+// other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,16 +33,10 @@ std::vector<UnitTemplate> UnitsOf(UnitSet set) {
   return units;
 }
 
-// The least time of a few checks of the file, in seconds.
-double FastestCheck(const EventFile& file, const std::vector<UnitTemplate>& units) {
-  double fastest = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<Warning> warnings = CheckModel(file, "Grow", std::nullopt, units);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    fastest = std::min(fastest, took.count());
-  }
-  return fastest;
+double SecondsOfCheck(const EventFile& file, const std::vector<UnitTemplate>& units) {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<Warning> warnings = CheckModel(file, "Grow", std::nullopt, units);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 EventFile Parsed(std::string text) {
@@ -58,12 +54,12 @@ std::string Spelled(std::size_t i, std::size_t width) {
 
 struct Growing {
   std::string name;
-  std::size_t items;  // in the smaller file; the larger has twice as many
+  std::size_t items;  // half of them in the smaller file, twice as many in the larger
   std::function<std::string(std::size_t)> file;
   UnitSet units = UnitSet::Default;
 };
 
-TEST(CheckGrowth, DoublingAnInputGrowsTheCheckLinearly) {
+TEST(CheckGrowth, AFourTimesLargerInputTakesAboutFourTimesAsLong) {
   const Growing inputs[] = {
       // Every name has the same size and the same first and last eight bytes.
       {"events whose names differ only inside", 16000,
@@ -99,13 +95,17 @@ TEST(CheckGrowth, DoublingAnInputGrowsTheCheckLinearly) {
   constexpr double kSlack = 0.005;
   for (const Growing& input : inputs) {
     SCOPED_TRACE(input.name);
-    EventFile once = Parsed(input.file(input.items));
-    EventFile twice = Parsed(input.file(2 * input.items));
+    EventFile small = Parsed(input.file(input.items / 2));
+    EventFile large = Parsed(input.file(2 * input.items));
     const std::vector<UnitTemplate> units = UnitsOf(input.units);
-    double single = FastestCheck(once, units);
-    double doubled = FastestCheck(twice, units);
-    EXPECT_LT(doubled, 3 * single + kSlack)
-        << single << " s for " << input.items << ", " << doubled << " s for twice as many";
+    double fastestSmall = 1e9, fastestLarge = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      fastestSmall = std::min(fastestSmall, SecondsOfCheck(small, units));
+      fastestLarge = std::min(fastestLarge, SecondsOfCheck(large, units));
+    }
+    EXPECT_LT(fastestLarge, 8 * fastestSmall + kSlack)
+        << fastestSmall << " s for " << input.items / 2 << ", " << fastestLarge
+        << " s for four times as many";
   }
 }
 
