@@ -1,9 +1,9 @@
 #include "DepfileOutput.h"
 
 #include "Depfile.h"
-#include "Directives.h"
 #include "FileLayer.h"
 #include "Paths.h"
+#include "Quoting.h"
 
 namespace tessel {
 namespace {
@@ -31,7 +31,7 @@ std::optional<std::string> DepfileRefusal(FileSystem& fs, const std::string& pat
   }
   for (const std::string& name : used) {
     if (std::optional<std::string> why = WhyDepfileCannotName(name)) {
-      return "depfile cannot name " + Template::Quoted(name) + ": " + *why;
+      return "depfile cannot name " + QuotedForMessage(name) + ": " + *why;
     }
   }
   for (const std::string& other : used) {
