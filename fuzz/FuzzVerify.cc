@@ -2,7 +2,7 @@
 // layout. Each finds the text well-formed or reports one fault on one line,
 // "line N: ..." with N a line of the text, and neither may crash however
 // deep the text nests. The bytes after a NUL are also taken as the interface
-// that the unit exports; a fault of the interface is led by "the interface: ".
+// that the unit exports; a fault of the interface says so.
 // The scan that the event-file check makes of a unit succeeds wherever the
 // full check finds no fault.
 //
@@ -58,17 +58,13 @@ std::size_t LinesOf(std::string_view text) {
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// "line N: what" on one line, N from 1 to the lines of text.
-void RequireFault(std::string_view fault, std::string_view text, std::string_view checker) {
-  auto detail = [&] { return std::string(checker) + ": " + Excerpt(fault); };
-  Require(fault.starts_with("line "), "a fault starts with \"line \"", detail);
-  std::size_t digits = fault.find_first_not_of("0123456789", 5);
-  Require(digits != 5 && digits != std::string_view::npos && fault[5] != '0' &&
-              fault.substr(digits, 2) == ": " && fault.size() > digits + 2,
-          "a fault is \"line N: what\"", detail);
-  Require(digits - 5 <= 9 && std::stoul(std::string(fault.substr(5, digits - 5))) <= LinesOf(text),
+// A fault at a line of the text, from 1, saying on one line what is wrong.
+void RequireFault(const UnitFault& fault, std::string_view text, std::string_view checker) {
+  auto detail = [&] { return std::string(checker) + ": " + Excerpt(Shown(fault)); };
+  Require(fault.line >= 1 && static_cast<std::size_t>(fault.line) <= LinesOf(text),
           "a fault names a line of the text", detail);
-  Require(fault.find('\n') == std::string_view::npos, "a fault is one line", detail);
+  Require(!fault.text.empty(), "a fault says what is wrong", detail);
+  Require(fault.text.find('\n') == std::string::npos, "a fault is one line", detail);
 }
 
 void CheckAll(const std::string& text) {
@@ -78,18 +74,20 @@ void CheckAll(const std::string& text) {
     interface = unit.substr(nul + 1);
     unit = unit.substr(0, nul);
   }
-  std::optional<std::string> fault = m3::CheckModula3(unit);
-  if (fault) RequireFault(*fault, unit, "CheckModula3");
+  std::optional<UnitFault> fault = m3::CheckModula3(unit);
+  if (fault) {
+    Require(!fault->inInterface, "a unit checked alone has its faults in itself",
+            [&] { return Excerpt(Shown(*fault)); });
+    RequireFault(*fault, unit, "CheckModula3");
+  }
   Require(fault || m3::ScopesOf(unit).has_value(), "a unit without a fault has its scopes");
-  if (std::optional<std::string> layoutFault = CheckLayout(unit)) {
+  if (std::optional<UnitFault> layoutFault = CheckLayout(unit)) {
     RequireFault(*layoutFault, unit, "CheckLayout");
   }
   if (interface.empty()) return;
-  constexpr std::string_view kLead = "the interface: ";
-  if (std::optional<std::string> exported = m3::CheckModula3(unit, interface)) {
-    if (exported->starts_with(kLead)) {
-      RequireFault(std::string_view(*exported).substr(kLead.size()), interface,
-                   "CheckModula3 of the interface");
+  if (std::optional<UnitFault> exported = m3::CheckModula3(unit, interface)) {
+    if (exported->inInterface) {
+      RequireFault(*exported, interface, "CheckModula3 of the interface");
     } else {
       RequireFault(*exported, unit, "CheckModula3 with an interface");
     }

@@ -17,7 +17,18 @@
 namespace tessel {
 namespace {
 
-using m3::CheckModula3;
+// The checkers' faults as "line N: what", the form that the tables write.
+std::optional<std::string> ShownFault(const std::optional<UnitFault>& fault) {
+  if (!fault) return std::nullopt;
+  return Shown(*fault);
+}
+std::optional<std::string> Modula3Fault(std::string_view unit, std::string_view exported = {}) {
+  return ShownFault(m3::CheckModula3(unit, exported));
+}
+std::optional<std::string> LayoutFault(std::string_view lay) {
+  return ShownFault(CheckLayout(lay));
+}
+
 using testing::Eq;
 using testing::Optional;
 
@@ -196,16 +207,16 @@ END Shapes.
 )m3";
 
 TEST(CheckModula3, AcceptsAnInterfaceOfEveryDeclaration) {
-  EXPECT_EQ(CheckModula3(kInterface), std::nullopt);
+  EXPECT_EQ(Modula3Fault(kInterface), std::nullopt);
 }
 
 TEST(CheckModula3, AcceptsAModuleOfEveryStatement) {
-  EXPECT_EQ(CheckModula3(kModule), std::nullopt);
+  EXPECT_EQ(Modula3Fault(kModule), std::nullopt);
 }
 
 TEST(CheckModula3, AcceptsTheSmallestUnits) {
-  EXPECT_EQ(CheckModula3("INTERFACE E; END E."), std::nullopt);
-  EXPECT_EQ(CheckModula3("MODULE E; BEGIN END E."), std::nullopt);
+  EXPECT_EQ(Modula3Fault("INTERFACE E; END E."), std::nullopt);
+  EXPECT_EQ(Modula3Fault("MODULE E; BEGIN END E."), std::nullopt);
 }
 
 // The signs of exponents belong to real numbers.
@@ -340,7 +351,7 @@ const Mutation kMutations[] = {
 TEST(CheckModula3, RejectsEachBrokenUnitWithTheLineOfTheFault) {
   for (const Mutation& m : kMutations) {
     auto [unit, message] = Mutate(m);
-    EXPECT_THAT(CheckModula3(unit), Optional(Eq(message))) << m.fault;
+    EXPECT_THAT(Modula3Fault(unit), Optional(Eq(message))) << m.fault;
   }
 }
 
@@ -363,7 +374,7 @@ TEST(CheckModula3, PlacesNotAndTheSignsWhereTheyMayStand) {
   };
   for (const auto& c : kCases) {
     std::string unit = "INTERFACE D;\nCONST C = " + std::string(c.expression) + ";\nEND D.";
-    EXPECT_EQ(CheckModula3(unit), c.fault) << c.expression;
+    EXPECT_EQ(Modula3Fault(unit), c.fault) << c.expression;
   }
 }
 
@@ -423,8 +434,8 @@ constexpr std::string_view kLayout = R"lay(; Panel.lay: every element of the con
 )lay";
 
 TEST(CheckLayout, AcceptsEveryConstructOfTheConventions) {
-  EXPECT_EQ(CheckLayout(kLayout), std::nullopt);
-  EXPECT_EQ(CheckLayout("(Fill)"), std::nullopt);
+  EXPECT_EQ(LayoutFault(kLayout), std::nullopt);
+  EXPECT_EQ(LayoutFault("(Fill)"), std::nullopt);
 }
 
 TEST(CheckLayout, RejectsEachBrokenLayoutWithTheLineOfTheFault) {
@@ -461,7 +472,7 @@ TEST(CheckLayout, RejectsEachBrokenLayoutWithTheLineOfTheFault) {
       {"a top level that is no element", "Fill", "line 1: expected an element at the top"},
   };
   for (const auto& broken : kBroken) {
-    EXPECT_THAT(CheckLayout(broken.lay), Optional(Eq(broken.message))) << broken.fault;
+    EXPECT_THAT(LayoutFault(broken.lay), Optional(Eq(broken.message))) << broken.fault;
   }
 }
 
@@ -475,15 +486,15 @@ namespace {
 TEST(CheckModula3, AModuleMayNotDeclareAgainWhatItsInterfaceDeclares) {
   constexpr std::string_view kExported =
       "INTERFACE A; IMPORT B; TYPE T <: B.T; PROCEDURE P (); END A.";
-  EXPECT_EQ(m3::CheckModula3("MODULE A; PROCEDURE P () = BEGIN END P; BEGIN END A.", kExported),
+  EXPECT_EQ(Modula3Fault("MODULE A; PROCEDURE P () = BEGIN END P; BEGIN END A.", kExported),
             std::nullopt);
-  EXPECT_EQ(m3::CheckModula3("MODULE A; VAR x := T.y; BEGIN END A.", kExported), std::nullopt);
-  EXPECT_EQ(m3::CheckModula3("MODULE A;\nPROCEDURE T () = BEGIN END T; BEGIN END A.", kExported),
+  EXPECT_EQ(Modula3Fault("MODULE A; VAR x := T.y; BEGIN END A.", kExported), std::nullopt);
+  EXPECT_EQ(Modula3Fault("MODULE A;\nPROCEDURE T () = BEGIN END T; BEGIN END A.", kExported),
             "line 2: T is declared in the interface A already");
-  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR P := 1; BEGIN END A.", kExported),
+  EXPECT_EQ(Modula3Fault("MODULE A;\nVAR P := 1; BEGIN END A.", kExported),
             "line 2: P is declared in the interface A already");
   // The interface's imports are its own.
-  EXPECT_EQ(m3::CheckModula3("MODULE A;\nVAR x := B.y; BEGIN END A.", kExported),
+  EXPECT_EQ(Modula3Fault("MODULE A;\nVAR x := B.y; BEGIN END A.", kExported),
             "line 2: B.y: B is neither imported nor declared");
 }
 
@@ -604,7 +615,7 @@ const Nesting kDeepUnits[] = {
 
 TEST(CheckModula3, RefusesNestingPastTheLimitInsteadOfOverflowingTheStack) {
   for (const Nesting& nesting : kDeepUnits) {
-    ExpectBounded([](std::string_view unit) { return CheckModula3(unit); }, nesting);
+    ExpectBounded([](std::string_view unit) { return Modula3Fault(unit); }, nesting);
     EXPECT_EQ(m3::ScopesOf(nesting.text(kFarBeyond)), std::nullopt) << nesting.construct;
   }
 }
@@ -615,8 +626,8 @@ TEST(CheckModula3, APragmaCountsFromTheDepthWhereItStands) {
     return InInterface("TYPE T = " + Repeat("RECORD f: ", records - 1) +
                        "RECORD <* ASSERT x *> g: INTEGER END" + Repeat(" END", records - 1));
   };
-  EXPECT_EQ(CheckModula3(inRecords(kMaxNesting - 1)), std::nullopt);
-  EXPECT_THAT(CheckModula3(inRecords(kMaxNesting)),
+  EXPECT_EQ(Modula3Fault(inRecords(kMaxNesting - 1)), std::nullopt);
+  EXPECT_THAT(Modula3Fault(inRecords(kMaxNesting)),
               Optional(Eq("line 2: nesting deeper than 256 levels in <* ASSERT x *>")));
 }
 
@@ -630,7 +641,7 @@ TEST(CheckLayout, RefusesNestingPastTheLimitInsteadOfOverflowingTheStack) {
       {"forms with a property",
        [](int n) { return Repeat("(Border (Pen 1) ", n - 1) + "(Fill)" + Repeat(")", n - 1); }, 1},
   };
-  for (const Nesting& nesting : kDeepLayouts) ExpectBounded(CheckLayout, nesting);
+  for (const Nesting& nesting : kDeepLayouts) ExpectBounded(LayoutFault, nesting);
 }
 
 }  // namespace

@@ -385,16 +385,14 @@ class Driver {
   // every broken unit is reported, and ends with status 1.
   void VerifyUnit(const std::string& name, const std::string& text, const FetchedTemplate& fetched,
                   const Template::LineOrigins& origins) {
-    std::optional<std::string> fault =
+    std::optional<UnitFault> fault =
         name.ends_with(".lay") ? CheckLayout(text) : m3::CheckModula3(text);
     if (!fault) return;
     unitsFailed_ = true;
-    // The checkers say "line N: what".
-    std::size_t line = std::stoul(fault->substr(5));
-    std::string what = fault->substr(fault->find(": ") + 2);
+    auto line = static_cast<std::size_t>(fault->line);
     std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
-    fs_.Print(Stream::Err, "tessel: file " + name + ", line " + std::to_string(line) + ": " + what +
-                               " (from " + Where(fetched, from) + ")\n");
+    fs_.Print(Stream::Err, "tessel: file " + name + ", line " + std::to_string(line) + ": " +
+                               fault->text + " (from " + Where(fetched, from) + ")\n");
   }
 
   // Warnings about the event file, before any of its outputs exists; true

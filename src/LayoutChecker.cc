@@ -18,11 +18,11 @@ constexpr std::array<std::string_view, 10> kProperties = {
     "Name", "Value", "Min", "Max", "Pen", "Shadow", "Align", "ReadOnly", "Width", "Height"};
 
 struct LayoutError {
-  std::string message;
+  UnitFault fault;
 };
 
 [[noreturn]] void Fail(int line, const std::string& fault) {
-  throw LayoutError{"line " + std::to_string(line) + ": " + fault};
+  throw LayoutError{{line, fault}};
 }
 
 // A list, a string (its text with the quotes) or an atom (a word or number).
@@ -217,11 +217,11 @@ void CheckElement(const Node& element) {
 
 }  // namespace
 
-std::optional<std::string> CheckLayout(std::string_view lay) {
+std::optional<UnitFault> CheckLayout(std::string_view lay) {
   try {
     CheckElement(Reader(lay).Whole());
   } catch (const LayoutError& error) {
-    return error.message;
+    return error.fault;
   }
   return std::nullopt;
 }

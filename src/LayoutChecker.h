@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "UnitFault.h"
+
 namespace tessel {
 
-// Nothing when lay is well-formed, else the first fault as "line N: ...".
-std::optional<std::string> CheckLayout(std::string_view lay);
+// Nothing when lay is well-formed, else the first fault.
+std::optional<UnitFault> CheckLayout(std::string_view lay);
 
 }  // namespace tessel

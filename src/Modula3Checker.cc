@@ -28,7 +28,7 @@ bool AnyWord(Words words, Each each) {
 }
 
 struct SyntaxError {
-  std::string message;
+  UnitFault fault;
 };
 
 bool IsDigits(std::string_view s, int base) {
@@ -172,13 +172,10 @@ class Parser {
 
   [[noreturn]] void FailAt(std::string_view expected, std::size_t index) const {
     std::string found = index < tokens_.size() ? "'" + tokens_[index].text + "'" : endName_;
-    throw SyntaxError{"line " + std::to_string(LineAt(index)) + ": expected " +
-                      std::string(expected) + ", found " + found};
+    throw SyntaxError{{LineAt(index), "expected " + std::string(expected) + ", found " + found}};
   }
 
-  [[noreturn]] void FailTooDeep() const {
-    throw SyntaxError{"line " + std::to_string(LineAt(pos_)) + ": " + NestingFault()};
-  }
+  [[noreturn]] void FailTooDeep() const { throw SyntaxError{{LineAt(pos_), NestingFault()}}; }
 
   int LineAt(std::size_t index) const {
     if (index < tokens_.size()) return tokens_[index].line;
@@ -278,20 +275,20 @@ class Parser {
     std::string_view text = pragma.text;
     if (text.size() < 6) FailInPragma(pragma, "empty pragma");
     Tokens inner = Tokenize(text.substr(3, text.size() - 6));
-    if (inner.error) FailInPragma(pragma, inner.error->substr(inner.error->find(": ") + 2));
+    if (inner.error) FailInPragma(pragma, inner.error->text);
     for (Token& token : inner.tokens) token.line = pragma.line;
     Parser body(std::move(inner.tokens), "the end of the pragma");
     body.depth_ = depth_;  // its text nests inside the construct around it
     try {
       body.PragmaBody();
     } catch (SyntaxError& error) {
-      error.message += " in " + pragma.text;
+      error.fault.text += " in " + pragma.text;
       throw;
     }
   }
 
   [[noreturn]] static void FailInPragma(const Token& pragma, const std::string& fault) {
-    throw SyntaxError{"line " + std::to_string(pragma.line) + ": " + fault + " in " + pragma.text};
+    throw SyntaxError{{pragma.line, fault + " in " + pragma.text}};
   }
 
   // "LL = Pane.mu", "LL.sup < Pane.mu", "LL <= {}".
@@ -930,9 +927,9 @@ bool DeclaredAround(const UnitScopes& unit, int scope, const std::string& name) 
   return false;
 }
 
-// The earliest fault of the scope pass, as "line N: ...". A module sees the
-// declarations of its interface, which holds no imports that it sees.
-std::optional<std::string> ScopeFault(const UnitScopes& unit, const UnitScopes* exported) {
+// The earliest fault of the scope pass. A module sees the declarations of its
+// interface, which holds no imports that it sees.
+std::optional<UnitFault> ScopeFault(const UnitScopes& unit, const UnitScopes* exported) {
   std::optional<std::pair<int, std::string>> first;
   auto note = [&first](int line, std::string text) {
     if (!first || line < first->first) first.emplace(line, std::move(text));
@@ -970,11 +967,11 @@ std::optional<std::string> ScopeFault(const UnitScopes& unit, const UnitScopes* 
          use.head + "." + use.member + ": " + use.head + " is neither imported nor declared");
   }
   if (!first) return std::nullopt;
-  return "line " + std::to_string(first->first) + ": " + first->second;
+  return UnitFault{first->first, std::move(first->second)};
 }
 
 struct Parsed {
-  std::optional<std::string> fault;
+  std::optional<UnitFault> fault;
   UnitScopes scopes;
 };
 
@@ -985,21 +982,24 @@ Parsed Parse(std::string_view unit, bool checkPragmas) {
   try {
     parser.CompilationUnit();
   } catch (const SyntaxError& error) {
-    return {error.message, {}};
+    return {error.fault, {}};
   }
   return {std::nullopt, parser.TakeScopes()};
 }
 
 }  // namespace
 
-std::optional<std::string> CheckModula3(std::string_view unit, std::string_view exportedInterface) {
+std::optional<UnitFault> CheckModula3(std::string_view unit, std::string_view exportedInterface) {
   Parsed parsed = Parse(unit, true);
   if (parsed.fault) return parsed.fault;
   if (exportedInterface.empty() || parsed.scopes.isInterface) {
     return ScopeFault(parsed.scopes, nullptr);
   }
   Parsed exported = Parse(exportedInterface, true);
-  if (exported.fault) return "the interface: " + *exported.fault;
+  if (exported.fault) {
+    exported.fault->inInterface = true;
+    return exported.fault;
+  }
   return ScopeFault(parsed.scopes, &exported.scopes);
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "UnitFault.h"
+
 namespace tessel::m3 {
 
 // Nothing when unit is a well-formed interface or module, whose END names
@@ -15,13 +17,13 @@ namespace tessel::m3 {
 // scope pass: no name declared twice in one scope (a procedure's formals and
 // its local declarations are one scope), no reserved identifier declared, and
 // no qualified name X.Y whose X is neither imported nor declared in a scope
-// around it. Otherwise the first fault, as "line N: expected X, found Y" (or
-// another "line N: ..." text); syntax faults come before scope faults.
+// around it. Otherwise the first fault, at its line, such as "expected X,
+// found Y"; syntax faults come before scope faults.
 // A module is checked with the declarations of the interface that it exports,
 // when given: it may not declare their names again, except for a procedure
 // of the interface that it implements.
-std::optional<std::string> CheckModula3(std::string_view unit,
-                                        std::string_view exportedInterface = {});
+std::optional<UnitFault> CheckModula3(std::string_view unit,
+                                      std::string_view exportedInterface = {});
 
 struct Declaration {
   std::string name;

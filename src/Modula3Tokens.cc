@@ -91,7 +91,7 @@ class Splitter {
       Advance(2);
       for (int depth = 1; depth > 0;) {
         if (p_ >= s_.size()) {
-          result.error = "line " + std::to_string(startLine) + ": comment not closed";
+          result.error = UnitFault{startLine, "comment not closed"};
           return true;
         }
         char c = s_[p_];
@@ -118,7 +118,7 @@ class Splitter {
   }
 
   bool Fail(Tokens& result, const std::string& message) {
-    result.error = "line " + std::to_string(line_) + ": " + message;
+    result.error = UnitFault{line_, message};
     return false;
   }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "UnitFault.h"
+
 namespace tessel::m3 {
 
 enum class TokenKind { Identifier, Keyword, Number, Text, Char, Pragma, Operator };
@@ -19,7 +21,7 @@ struct Token {
 
 struct Tokens {
   std::vector<Token> tokens;
-  std::optional<std::string> error;  // "line N: ..." when the text cannot be split
+  std::optional<UnitFault> error;  // when the text cannot be split
 };
 
 // Splits source into tokens; comments, which nest, and white space are dropped.

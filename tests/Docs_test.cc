@@ -723,7 +723,7 @@ TEST(Examples, GiveWellFormedFilesFromEveryBuiltinTemplate) {
       SCOPED_TRACE(algName + " with " + std::string(stored.name));
       std::string generated = GenerateBuiltin(stored.name, text, algName, "Fancy");
       bool layout = stored.name.ends_with(".lay");
-      std::optional<std::string> fault =
+      std::optional<UnitFault> fault =
           layout ? CheckLayout(generated) : m3::CheckModula3(generated);
       EXPECT_EQ(fault, std::nullopt);
     }

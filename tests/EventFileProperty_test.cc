@@ -893,8 +893,8 @@ std::string FirstFault(const std::string& text, const CheckedList& list) {
     if (!suffix.ends_with(".i3") && !suffix.ends_with(".m3")) continue;
     std::string interface;
     if (suffix.ends_with(".m3")) interface = generated[suffix.substr(0, suffix.size() - 3) + ".i3"];
-    if (std::optional<std::string> fault = m3::CheckModula3(generated[suffix], interface)) {
-      return "Sort" + suffix + ": " + *fault;
+    if (std::optional<UnitFault> fault = m3::CheckModula3(generated[suffix], interface)) {
+      return "Sort" + suffix + ": " + Shown(*fault);
     }
   }
   return "";

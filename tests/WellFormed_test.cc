@@ -105,10 +105,11 @@ std::vector<std::string> FixtureNames() {
 }
 
 // The message with the generated line that it names, for reading the fault.
-std::string WithOffendingLine(const std::string& message, std::string_view text) {
-  int line = std::atoi(message.c_str() + message.find(' ') + 1);
+std::string WithOffendingLine(const std::optional<UnitFault>& fault, std::string_view text) {
+  if (!fault) return "";
+  std::string message = Shown(*fault);
   std::size_t start = 0;
-  for (int i = 1; i < line && start != std::string_view::npos; ++i) {
+  for (int i = 1; i < fault->line && start != std::string_view::npos; ++i) {
     start = text.find('\n', start);
     if (start != std::string_view::npos) ++start;
   }
@@ -145,12 +146,12 @@ TEST_P(WellFormed, GeneratedTextIsWellFormedAndNamedAfterItsFile) {
   if (HasFailure()) return;
   fs::path file = algName + output.suffix;
   if (file.extension() == ".lay") {
-    std::optional<std::string> fault = CheckLayout(text);
-    EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault.value_or(""), text);
+    std::optional<UnitFault> fault = CheckLayout(text);
+    EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault, text);
     return;
   }
-  std::optional<std::string> fault = m3::CheckModula3(text);
-  EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault.value_or(""), text);
+  std::optional<UnitFault> fault = m3::CheckModula3(text);
+  EXPECT_EQ(fault, std::nullopt) << WithOffendingLine(fault, text);
   std::string kind = file.extension() == ".i3" ? "INTERFACE " : "MODULE ";
   EXPECT_EQ(Heading(text), kind + file.stem().string());
 }
