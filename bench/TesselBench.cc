@@ -47,7 +47,7 @@ struct NamedText {
 
   // What the expander takes: the built-in's stored steps, or the text to cut.
   tessel::Template::CutTemplate ToExpand() const {
-    return builtIn.value_or(tessel::Template::CutTemplate{text, {}});
+    return builtIn.value_or(tessel::Template::CutTemplate(text));
   }
 };
 

@@ -23,11 +23,9 @@ foreach(file IN LISTS files)
   # compilers' default limits for a template of 15 KB with 1,000 directives
   # (the largest built-in one has 7 KB and 91); far beyond, the compiler stops
   # with an error that names the option that raises its limit.
-  string(APPEND arrays "constexpr char kText${index}[${size} + Template::kSlack] = {\n    ${bytes}\n};\n"
-         "constexpr std::string_view kView${index}(kText${index}, ${size});\n"
-         "constexpr auto kSteps${index} =\n"
-         "    Template::CutAhead<Template::StepCount(kView${index})>(kView${index});\n")
-  string(APPEND entries "    {\"${name}\", kView${index}, kSteps${index}},\n")
+  string(APPEND arrays "constexpr char kText${index}[${size} + Template::kSlack] = {\n    ${bytes}\n};\n")
+  string(APPEND entries "    {\"${name}\", Template::StoredText(kText${index}),\n"
+         "     Template::StoredSteps::Of<kText${index}>()},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 

@@ -343,9 +343,9 @@ class Driver {
   // is reported once the template's output exists, as if fetched there.
   struct FetchedTemplate {
     std::string_view text;
-    std::span<const Template::Step> steps;  // a built-in's, when the build cut it
-    std::string storage;                    // a directory template's text
-    std::string where;                      // its path, or "built-in NAME"
+    Template::StoredSteps steps;  // a built-in's, when the build cut it
+    std::string storage;          // a directory template's text
+    std::string where;            // its path, or "built-in NAME"
     std::optional<Fatal> failure;
   };
 

@@ -402,14 +402,15 @@ bool SameGroup(const EventArg& a, const EventArg& b) {
 
 class Expander final : LineEnds {
  public:
+  // Steps point into t, which has kSlack characters to spare.
   Expander(const EventFile& file, std::string_view algName,
-           std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
-           LineOrigins* origins)
+           std::optional<std::string_view> viewName, std::string_view t,
+           std::span<const Step> steps, Writer& out, LineOrigins* origins)
       : file_(file),
         algName_(algName),
         viewName_(viewName),
-        t_(t.text),
-        steps_(t.steps),
+        t_(t),
+        steps_(steps),
         out_(out, origins ? this : nullptr),
         origins_(origins) {
     if (!origins) return;
@@ -786,9 +787,9 @@ std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
 }
 
 Result Expand(const EventFile& file, std::string_view algName,
-              std::optional<std::string_view> viewName, const CutTemplate& t, Writer& out,
-              Fault* fault, LineOrigins* origins) {
-  Expander expander(file, algName, viewName, t, out, origins);
+              std::optional<std::string_view> viewName, std::string_view t,
+              std::span<const Step> steps, Writer& out, Fault* fault, LineOrigins* origins) {
+  Expander expander(file, algName, viewName, t, steps, out, origins);
   try {
     expander.Run();
   } catch (const Stop& stop) {
@@ -811,16 +812,16 @@ Result Generate(const EventFile& file, std::string_view algName,
   std::string_view t(copy.get(), templateText.size());
   // Reported line ends need a look at every run.
   std::vector<Step> steps = Cut(t, !origins);
-  return Expand(file, algName, viewName, {t, steps}, out, fault, origins);
+  return Expand(file, algName, viewName, t, steps, out, fault, origins);
 }
 
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
                 Fault* fault, LineOrigins* origins) {
-  if (origins || cut.steps.empty()) {
-    return Generate(file, algName, viewName, cut.text, out, fault, origins);
+  if (origins || cut.steps().empty()) {
+    return Generate(file, algName, viewName, cut.text(), out, fault, origins);
   }
-  return Expand(file, algName, viewName, cut, out, fault, origins);
+  return Expand(file, algName, viewName, cut.text(), cut.steps(), out, fault, origins);
 }
 
 }  // namespace tessel::Template

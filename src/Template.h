@@ -3,12 +3,11 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Directives.h"
+#include "TemplateCut.h"
 
 namespace tessel {
 
@@ -25,35 +24,6 @@ inline constexpr std::size_t kMaxImportName = 1024;
 // less time than writes of 64 KiB, and larger ones saved no more, while the
 // buffer still fits in a core's cache.
 inline constexpr std::size_t kMaxWrite = 256 * 1024;
-
-// What the expander's fast copies may read past the end of a run of template
-// text: its copy of a template has that much to spare after the text.
-inline constexpr std::size_t kSlack = 32;
-
-// One step of the expansion: a run of text, possibly empty, then the directive
-// that ends it, or the end of the template. A "#" that begins no directive is
-// text of the run. The steps of a template follow one another without gaps, so
-// a pass of a loop is a walk from the step after its opener.
-struct Step {
-  const char* run;  // in the template; the directive's "#" follows it
-  std::size_t length;
-  // An opener or "#|": the step just after the "#}" that ends its loop, or
-  // the empty last step when the template ends first.
-  std::size_t skipTo = 0;
-  Kind kind = Kind::AlgName;  // of the directive
-  bool ends = false;          // no directive follows: the expansion ends here
-  bool fast = false;          // the run may be copied kSlack characters at a time
-
-  bool operator==(const Step&) const = default;
-};
-
-// A template that the build cut into steps (see TemplateCut.h), so that an
-// expansion starts at once: kSlack characters past the end of text are
-// readable, and steps point into text.
-struct CutTemplate {
-  std::string_view text;
-  std::span<const Step> steps;
-};
 
 // How an expansion ended. The two template faults end the run; so do the
 // output's failures, which the caller reports with the file's name.
@@ -85,10 +55,10 @@ Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
                 Writer& out, Fault* fault = nullptr, LineOrigins* origins = nullptr);
 
-// The same for a template cut ahead of time. Its steps serve the expansion
-// that keeps no origins; one that keeps them cuts the text anew, with every
-// run looked at, and so does one of a template with no steps, which was not
-// cut (a cut has at least the two that end it).
+// The same for a template that the build may have cut ahead of time. Its
+// steps serve the expansion that keeps no origins; one that keeps them cuts
+// the text anew, with every run looked at, and so does one of a template
+// without steps.
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
                 Fault* fault = nullptr, LineOrigins* origins = nullptr);

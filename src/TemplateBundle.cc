@@ -23,9 +23,9 @@ std::optional<std::string_view> TemplateBundle::LookUp(std::string_view name) {
   return stored->content;
 }
 
-std::span<const Template::Step> TemplateBundle::StepsOf(std::string_view name) {
+Template::StoredSteps TemplateBundle::StepsOf(std::string_view name) {
   const StoredTemplate* stored = Find(name);
-  return stored ? stored->steps : std::span<const Template::Step>();
+  return stored ? stored->steps : Template::StoredSteps();
 }
 
 const StoredTemplate* TemplateBundle::Find(std::string_view name) const {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "Template.h"
+#include "TemplateCut.h"
 
 namespace tessel {
 
@@ -17,7 +17,7 @@ class NamedTexts {
 
   // The steps that the text of that name was cut into ahead of time, which
   // point into the text that LookUp gives; none when it was not.
-  virtual std::span<const Template::Step> StepsOf(std::string_view /*name*/) { return {}; }
+  virtual Template::StoredSteps StepsOf(std::string_view /*name*/) { return {}; }
 
  protected:
   ~NamedTexts() = default;
@@ -27,9 +27,8 @@ class NamedTexts {
 struct StoredTemplate {
   std::string_view name;
   std::string_view content;
-  // Cut by the compiler, for an expansion without origins; then kSlack
-  // characters past the end of content are readable.
-  std::span<const Template::Step> steps = {};
+  // Cut by the compiler from content, for an expansion without origins.
+  Template::StoredSteps steps = {};
 };
 
 // The embedded templates, generated at build time from src/templates/.
@@ -49,7 +48,7 @@ class TemplateBundle final : public NamedTexts {
   static TemplateBundle& Get();
 
   std::optional<std::string_view> LookUp(std::string_view name) override;
-  std::span<const Template::Step> StepsOf(std::string_view name) override;
+  Template::StoredSteps StepsOf(std::string_view name) override;
 
  private:
   const StoredTemplate* Find(std::string_view name) const;

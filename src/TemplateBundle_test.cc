@@ -56,17 +56,17 @@ TEST(TemplateBundle, GetReturnsOneBundleOfTheBuiltins) {
     ASSERT_TRUE(text) << stored.name;
     EXPECT_EQ(text->data(), stored.content.data()) << stored.name;
     EXPECT_EQ(*text, stored.content) << stored.name;
-    std::span<const Template::Step> steps = bundle.StepsOf(stored.name);
-    EXPECT_EQ(steps.data(), stored.steps.data()) << stored.name;
-    EXPECT_EQ(steps.size(), stored.steps.size()) << stored.name;
+    std::span<const Template::Step> steps = bundle.StepsOf(stored.name).span();
+    EXPECT_EQ(steps.data(), stored.steps.span().data()) << stored.name;
+    EXPECT_EQ(steps.size(), stored.steps.span().size()) << stored.name;
   }
 }
 
 // A text stored without steps, or a name not stored, has none to hand out.
 TEST(TemplateBundle, HandsOutNoStepsWhereNoneWereStored) {
   TemplateBundle bundle(kStored);
-  EXPECT_TRUE(bundle.StepsOf("AlgClass.m3").empty());
-  EXPECT_TRUE(TemplateBundle::Get().StepsOf("AlgClass").empty());
+  EXPECT_TRUE(bundle.StepsOf("AlgClass.m3").span().empty());
+  EXPECT_TRUE(TemplateBundle::Get().StepsOf("AlgClass").span().empty());
 }
 
 std::string FileBytes(const std::filesystem::path& path) {
@@ -131,7 +131,7 @@ TEST(TemplateEmbedding, StoresTheStepsThatTheExpanderWouldCut) {
   for (std::span<const StoredTemplate> set : {BuiltinTemplates(), FixtureTemplates()}) {
     for (const StoredTemplate& stored : set) {
       std::vector<Template::Step> cut = Template::Cut(stored.content, true);
-      EXPECT_TRUE(std::ranges::equal(stored.steps, cut)) << stored.name;
+      EXPECT_TRUE(std::ranges::equal(stored.steps.span(), cut)) << stored.name;
       std::string_view slack(stored.content.data() + stored.content.size(), Template::kSlack);
       EXPECT_EQ(slack, std::string(Template::kSlack, '\0')) << stored.name;
     }

@@ -7,21 +7,15 @@
 
 #include "Directives.h"
 #include "Modula3Tokens.h"
+#include "TemplateCut.h"
 
 namespace tessel::Template {
 namespace {
 
+using cut::LineDirectiveAt;
+using cut::PlaceholderAt;
 using m3::IsIdentifierChar;
 using m3::IsLetter;
-
-// The directive whose marker stands at p, among the line directives or the
-// placeholders, as the expander would find it.
-const Directive* DirectiveAt(std::string_view line, std::size_t p, bool lineDirectives) {
-  for (const Directive& d : kDirectives) {
-    if (d.atLineStart == lineDirectives && line.substr(p).starts_with(d.marker)) return &d;
-  }
-  return nullptr;
-}
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -92,8 +86,8 @@ bool IsNameShaped(std::string_view text) {
   for (std::size_t p = 0; p < text.size(); ++p) {
     char c = text[p];
     if (c == '$' || c == ' ' || c == '\r') continue;
-    if (const Directive* d = c == '#' ? DirectiveAt(text, p, false) : nullptr) {
-      p += d->marker.size() - 1;
+    if (std::optional<Kind> kind = c == '#' ? PlaceholderAt(text.substr(p)) : std::nullopt) {
+      p += MarkerOf(*kind).size() - 1;
     } else if (!(empty ? IsLetter(c) : IsIdentifierChar(c))) {
       return false;
     }
@@ -176,10 +170,11 @@ class Checker {
   }
 
   void CheckLine(std::string_view line, std::size_t number) {
-    if (const Directive* d = DirectiveAt(line, 0, true)) {
-      CheckGluedWord(line, *d, number);
-      Structure(*d, number);
-      CheckIgnoredRest(line.substr(d->marker.size()), d->marker, number);
+    if (std::optional<Kind> kind = LineDirectiveAt(line)) {
+      std::string_view marker = MarkerOf(*kind);
+      CheckGluedWord(line, marker, number);
+      Structure(*kind, number);
+      CheckIgnoredRest(line.substr(marker.size()), marker, number);
       return;
     }
     CheckIndented(line, number);
@@ -191,14 +186,14 @@ class Checker {
   // Letters, digits or "_" right after a line directive's marker make a word
   // that looks like a directive, but the marker alone is read: "#{_Output" is
   // "#{", a loop over all events, and the rest of its line is ignored.
-  void CheckGluedWord(std::string_view line, const Directive& d, std::size_t number) {
-    std::size_t end = d.marker.size();
+  void CheckGluedWord(std::string_view line, std::string_view marker, std::size_t number) {
+    std::size_t end = marker.size();
     while (end < line.size() && IsIdentifierChar(line[end])) ++end;
-    if (end == d.marker.size()) return;
+    if (end == marker.size()) return;
     std::string_view word = line.substr(0, end);
-    Warn(number, Quoted(word) + " is not a directive: its line is read as " + Quoted(d.marker) +
+    Warn(number, Quoted(word) + " is not a directive: its line is read as " + Quoted(marker) +
                      " and the rest of the line is ignored; did you mean " +
-                     std::string(MeantDirective(word, d.marker)) + "?");
+                     std::string(MeantDirective(word, marker)) + "?");
   }
 
   // A line directive after blanks is copied as text. The loops are followed
@@ -207,19 +202,20 @@ class Checker {
   void CheckIndented(std::string_view line, std::size_t number) {
     std::size_t start = line.find_first_not_of(" \t");
     if (start == 0 || start == std::string_view::npos) return;
-    const Directive* d = DirectiveAt(line, start, true);
-    if (!d) return;
-    Warn(number, Quoted(line.substr(0, start + d->marker.size())) +
+    std::optional<Kind> kind = LineDirectiveAt(line.substr(start));
+    if (!kind) return;
+    std::string_view marker = MarkerOf(*kind);
+    Warn(number, Quoted(line.substr(0, start + marker.size())) +
                      " is copied as text: a line directive counts only at the very start of "
                      "its line; remove the blanks before " +
-                     Quoted(d->marker));
-    Structure(*d, number);
+                     Quoted(marker));
+    Structure(*kind, number);
   }
 
-  void Structure(const Directive& d, std::size_t number) {
-    if (IsOpener(d.kind)) {
-      open_.push_back({number, d.kind, !open_.empty() && d.kind == Kind::Open});
-    } else if (d.kind == Kind::Close) {
+  void Structure(Kind kind, std::size_t number) {
+    if (IsOpener(kind)) {
+      open_.push_back({number, kind, !open_.empty() && kind == Kind::Open});
+    } else if (kind == Kind::Close) {
       if (!open_.empty()) open_.pop_back();
     } else if (open_.empty() || !open_.back().overArguments) {
       Warn(number,
@@ -231,8 +227,8 @@ class Checker {
   // The rest of a line directive's line is neither written nor expanded.
   void CheckIgnoredRest(std::string_view rest, std::string_view marker, std::size_t number) {
     for (std::size_t p = rest.find('#'); p != std::string_view::npos; p = rest.find('#', p + 1)) {
-      if (const Directive* d = DirectiveAt(rest, p, false)) {
-        Warn(number, Quoted(d->marker) + " writes nothing: the rest of a " + Quoted(marker) +
+      if (std::optional<Kind> kind = PlaceholderAt(rest.substr(p))) {
+        Warn(number, Quoted(MarkerOf(*kind)) + " writes nothing: the rest of a " + Quoted(marker) +
                          " line is ignored; put it on a line of its own");
       }
     }
@@ -240,13 +236,13 @@ class Checker {
 
   void CheckPlaceholders(std::string_view line, std::size_t number) {
     for (std::size_t p = line.find('#'); p != std::string_view::npos; p = line.find('#', p)) {
-      if (const Directive* d = DirectiveAt(line, p, false)) {
-        if (d->kind == Kind::ViewName && !hasViewName_) {
+      if (std::optional<Kind> kind = PlaceholderAt(line.substr(p))) {
+        if (*kind == Kind::ViewName && !hasViewName_) {
           Warn(number,
                "\"#(_VIEWNAME_)\" writes nothing here: only the units of -Parlo, -Parlo3D "
                "and -Lineo have a view name");
         }
-        p += d->marker.size();
+        p += MarkerOf(*kind).size();
       } else if (line.substr(p).starts_with("#(_")) {
         std::size_t end = p + 3;
         while (end < line.size() && IsIdentifierChar(line[end])) ++end;

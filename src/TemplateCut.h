@@ -1,7 +1,8 @@
-// Cuts a template into the steps of its expansion. Everything here can run
-// while the program is compiled, so that the build stores the built-in
-// templates cut, and an expansion of one starts at once (see
-// cmake/EmbedTemplates.cmake); any other template is cut by the same code
+// Cuts a template into the steps of its expansion, and holds a template as the
+// expander takes it: a text, with its steps when the build stored them.
+// Everything here can run while the program is compiled, so that the build
+// stores the built-in templates cut, and an expansion of one starts at once
+// (see cmake/EmbedTemplates.cmake); any other template is cut by the same code
 // when it is expanded.
 #pragma once
 
@@ -9,13 +10,36 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "Directives.h"
-#include "Template.h"
 
 namespace tessel::Template {
+
+// What the expander's fast copies may read past the end of a run of template
+// text: a template that it expands from steps has that much to spare after
+// the text.
+inline constexpr std::size_t kSlack = 32;
+
+// One step of the expansion: a run of text, possibly empty, then the directive
+// that ends it, or the end of the template. A "#" that begins no directive is
+// text of the run. The steps of a template follow one another without gaps, so
+// a pass of a loop is a walk from the step after its opener.
+struct Step {
+  const char* run;  // in the template; the directive's "#" follows it
+  std::size_t length;
+  // An opener or "#|": the step just after the "#}" that ends its loop, or
+  // the empty last step when the template ends first.
+  std::size_t skipTo = 0;
+  Kind kind = Kind::AlgName;  // of the directive
+  bool ends = false;          // no directive follows: the expansion ends here
+  bool fast = false;          // the run may be copied kSlack characters at a time
+
+  bool operator==(const Step&) const = default;
+};
+
 namespace cut {
 
 struct Found {
@@ -186,6 +210,15 @@ constexpr std::vector<Step> Cut(std::string_view t, bool fastRuns) {
   return cut::Steps(t, fastRuns).Take();
 }
 
+// The text that a stored array holds: all of it but the kSlack characters
+// that follow the text.
+template <std::size_t size>
+requires(size >= kSlack) constexpr std::string_view StoredText(const char (&stored)[size]) {
+  return {stored, size - kSlack};
+}
+
+namespace cut {
+
 // How many steps t has: the size of its steps cut ahead of time.
 consteval std::size_t StepCount(std::string_view t) {
   return Cut(t, true).size();
@@ -200,5 +233,64 @@ consteval std::array<Step, count> CutAhead(std::string_view t) {
   std::copy(steps.begin(), steps.end(), stored.begin());
   return stored;
 }
+
+// The steps of the text in stored. The array's size is part of its type, so
+// no cut of a text lacks the slack after it.
+template <const auto& stored>
+inline constexpr auto kStoredCut = CutAhead<StepCount(StoredText(stored))>(StoredText(stored));
+
+}  // namespace cut
+
+// The steps that the build cut a stored template into, for an expansion that
+// keeps no origins; none by default. Only a stored array makes them, so
+// steps come with kSlack readable characters past the end of their text.
+class StoredSteps {
+ public:
+  constexpr StoredSteps() = default;
+
+  // The steps of the text that stored holds: a char array of static storage,
+  // the text followed by kSlack characters, as StoredText reads it.
+  template <const auto& stored>
+  static consteval StoredSteps Of() {
+    return StoredSteps(cut::kStoredCut<stored>);
+  }
+
+  constexpr std::span<const Step> span() const { return steps_; }
+
+ private:
+  constexpr explicit StoredSteps(std::span<const Step> steps) : steps_(steps) {}
+
+  std::span<const Step> steps_;
+};
+
+// A template for the expander: its text and, when the build cut it, its
+// steps. A template with steps has kSlack readable characters past the end
+// of its text, and its steps point into that text.
+class CutTemplate {
+ public:
+  // A text that the expander cuts when it expands it.
+  constexpr explicit CutTemplate(std::string_view text) : text_(text) {}
+
+  // A text with the steps that the build stored for it. Steps of another
+  // text are left out, and the expander cuts this one.
+  constexpr CutTemplate(std::string_view text, StoredSteps stored)
+      : text_(text), steps_(CutFrom(stored.span(), text) ? stored.span() : Span()) {}
+
+  constexpr std::string_view text() const { return text_; }
+  constexpr std::span<const Step> steps() const { return steps_; }
+
+ private:
+  using Span = std::span<const Step>;
+
+  // Whether steps were cut from t: a cut starts at its first character and
+  // ends with an empty step at its end.
+  static constexpr bool CutFrom(Span steps, std::string_view t) {
+    return !steps.empty() && steps.front().run == t.data() &&
+           steps.back().run == t.data() + t.size();
+  }
+
+  std::string_view text_;
+  Span steps_;
+};
 
 }  // namespace tessel::Template
