@@ -21,7 +21,7 @@ enum class ArgMode : std::uint8_t { Value, Readonly };
 struct StyleSpelling {
   EventStyle style;
   std::string_view keyword;  // that declares an event of the style
-  std::string_view name;     // that #(_EVENT_STYLE_) writes
+  std::string_view name;     // that #(_EVENTSTYLE_) writes
   std::string_view word;     // that messages say
 };
 
