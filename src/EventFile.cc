@@ -17,11 +17,6 @@
 
 namespace tessel {
 
-std::string_view StyleName(EventStyle style) {
-  static constexpr std::string_view kNames[] = {"OutputEvent", "UpdateEvent", "FeedbackEvent"};
-  return kNames[static_cast<int>(style)];
-}
-
 namespace {
 
 enum class Token : std::uint8_t {
@@ -45,11 +40,30 @@ enum class Token : std::uint8_t {
   LBracket,
 };
 
+constexpr std::string_view KeywordOf(EventStyle style) {
+  return kEventStyles[StyleOf(style)].keyword;
+}
+
 // Printed names, quoted by syntax errors; a keyword's is also its spelling.
 constexpr std::string_view kTokenName[] = {
-    "<EOF>",     "<identifier>", "<digit>",  "IMPORT", "ALGDATA",  "OUTPUT",
-    "PROCEDURE", "UPDATE",       "FEEDBACK", "VALUE",  "READONLY", "','",
-    "';'",       "':'",          "')'",      "'('",    "']'",      "'['",
+    "<EOF>",
+    "<identifier>",
+    "<digit>",
+    "IMPORT",
+    "ALGDATA",
+    KeywordOf(EventStyle::OutputEvent),
+    "PROCEDURE",
+    KeywordOf(EventStyle::UpdateEvent),
+    KeywordOf(EventStyle::FeedbackEvent),
+    "VALUE",
+    "READONLY",
+    "','",
+    "';'",
+    "':'",
+    "')'",
+    "'('",
+    "']'",
+    "'['",
 };
 static_assert(std::size(kTokenName) == static_cast<std::size_t>(Token::LBracket) + 1,
               "one printed name per token");
@@ -59,6 +73,17 @@ static_assert(kTokenName[static_cast<int>(Token::KwImport)] == "IMPORT" &&
 
 std::string_view TokenName(Token token) {
   return kTokenName[static_cast<int>(token)];
+}
+
+// The style of the events that the token declares, if it declares any.
+constexpr std::optional<EventStyle> StyleDeclaredBy(Token token) {
+  switch (token) {
+    case Token::KwOutput:
+    case Token::KwProcedure: return EventStyle::OutputEvent;
+    case Token::KwUpdate: return EventStyle::UpdateEvent;
+    case Token::KwFeedback: return EventStyle::FeedbackEvent;
+    default: return std::nullopt;
+  }
 }
 
 // The keywords begin with eight different letters, so an identifier's first
@@ -465,16 +490,10 @@ class Scanner {
 
   void ParseEvents() {
     for (;;) {
-      EventStyle style;
-      switch (token_) {
-        case Token::KwOutput:
-        case Token::KwProcedure: style = EventStyle::OutputEvent; break;
-        case Token::KwUpdate: style = EventStyle::UpdateEvent; break;
-        case Token::KwFeedback: style = EventStyle::FeedbackEvent; break;
-        default: return;
-      }
+      std::optional<EventStyle> style = StyleDeclaredBy(token_);
+      if (!style) return;
       EventFile::Event& event = file_.events.emplace_back();
-      event.style = style;
+      event.style = *style;
       GetToken();
       if (token_ == Token::LBracket) {
         GetToken();
@@ -647,6 +666,14 @@ std::optional<EventFile::IgnoredTail> TailAfterNul(std::string_view text, Reader
 }
 
 }  // namespace
+
+bool IsEventKeyword(std::string_view word) {
+  for (int t = static_cast<int>(Token::KwImport); t <= static_cast<int>(Token::KwReadonly); ++t) {
+    if (StyleDeclaredBy(static_cast<Token>(t)) && TokenName(static_cast<Token>(t)) == word)
+      return true;
+  }
+  return false;
+}
 
 std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
                                             ErrorContext* context) {

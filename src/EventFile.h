@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +16,45 @@ class Reader;
 enum class EventStyle : std::uint8_t { OutputEvent, UpdateEvent, FeedbackEvent };
 enum class ArgMode : std::uint8_t { Value, Readonly };
 
+// Every spelling of a style, so that the reader, the expander, the probe and
+// the check cannot disagree on one.
+struct StyleSpelling {
+  EventStyle style;
+  std::string_view keyword;  // that declares an event of the style
+  std::string_view name;     // that #(_EVENTSTYLE_) writes
+  std::string_view word;     // that messages say
+};
+
+// In the order of EventStyle: a style's place is its StyleOf.
+inline constexpr StyleSpelling kEventStyles[] = {
+    {EventStyle::OutputEvent, "OUTPUT", "OutputEvent", "output"},
+    {EventStyle::UpdateEvent, "UPDATE", "UpdateEvent", "update"},
+    {EventStyle::FeedbackEvent, "FEEDBACK", "FeedbackEvent", "feedback"},
+};
+constexpr int kStyles = static_cast<int>(std::size(kEventStyles));
+
+// The style's place in kEventStyles, and its bit in a set of styles.
+constexpr int StyleOf(EventStyle style) {
+  return static_cast<int>(style);
+}
+
+static_assert(
+    [] {
+      for (int s = 0; s < kStyles; ++s) {
+        if (StyleOf(kEventStyles[s].style) != s) return false;
+      }
+      return kEventStyles[kStyles - 1].style == EventStyle::FeedbackEvent;
+    }(),
+    "one spelling for each style, in the order of EventStyle, up to its last");
+
 // "OutputEvent", "UpdateEvent" or "FeedbackEvent".
-std::string_view StyleName(EventStyle style);
+constexpr std::string_view StyleName(EventStyle style) {
+  return kEventStyles[StyleOf(style)].name;
+}
+
+// Whether the word is a keyword that declares an event: a style's, or
+// PROCEDURE, which declares an output event.
+bool IsEventKeyword(std::string_view word);
 
 // Every text of a parsed file is a view into the file's bytes, which the record
 // owns, or into a string literal (the default print procedures); moving the

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -160,6 +161,29 @@ TEST(EventFileParse, AcceptedInputs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     EXPECT_EQ(DescribeParsed(c.input), c.expected);
+  }
+}
+
+// The keywords that declare events are the four that the reader takes, in
+// their case and whole; the other keywords declare none.
+TEST(EventFileParse, EventKeywordsAreTheStylesAndProcedure) {
+  struct KeywordCase {
+    std::string_view word;
+    bool declares;
+  };
+  for (KeywordCase c : std::initializer_list<KeywordCase>{{"OUTPUT", true},
+                                                          {"PROCEDURE", true},
+                                                          {"UPDATE", true},
+                                                          {"FEEDBACK", true},
+                                                          {"IMPORT", false},
+                                                          {"ALGDATA", false},
+                                                          {"VALUE", false},
+                                                          {"READONLY", false},
+                                                          {"Output", false},
+                                                          {"OUTPUTS", false},
+                                                          {"UPDAT", false},
+                                                          {"", false}}) {
+    EXPECT_EQ(IsEventKeyword(c.word), c.declares) << c.word;
   }
 }
 

@@ -16,23 +16,13 @@ namespace tessel {
 // descriptions in errors().
 enum class IoStatus { Ok, End, Failed, Interrupted };
 
-// A file open for reading, buffered so that one-character reads are cheap.
+// A file open for reading, through a buffer that a subclass fills.
 class Reader {
  public:
   Reader() = default;
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   virtual ~Reader() = default;
-
-  // The next character into c, or End, Failed or Interrupted.
-  IoStatus ReadChar(char& c) {
-    if (next_ == end_) {
-      IoStatus status = Refill();
-      if (status != IoStatus::Ok) return status;
-    }
-    c = *next_++;
-    return IoStatus::Ok;
-  }
 
   // Appends the rest of the input, at most limit characters, to text. Ok when
   // the end of input or the limit was reached; after a failure, text holds

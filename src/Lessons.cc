@@ -95,13 +95,18 @@ Pieces Decode(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------
-// The probe: one event of each style. Event e has the style e and the
-// arguments 3e to 3e + 2 in two groups, the second READONLY, with the types
+// The probe: one event of each style. Event e has the style kEventStyles[e]
+// and the arguments 3e to 3e + 2 in two groups, the second READONLY, with the types
 // and print procedures 2e and 2e + 1. A scope made once per event belongs to
 // a procedure, method or type named after the event.
 
 constexpr int kProbeEvents = kStyles;
 constexpr int kProbeArgs = 3;
+
+// The StyleOf of the probe's event.
+int ProbeStyle(int event) {
+  return StyleOf(kEventStyles[event].style);
+}
 
 int EventOfArg(int arg) {
   return arg / kProbeArgs;
@@ -111,11 +116,10 @@ int EventOfTypeOrProc(int index) {
 }
 
 std::string ProbeText() {
-  static constexpr std::string_view kKeywords[] = {"OUTPUT", "UPDATE", "FEEDBACK"};
   std::string text = "IMPORT " + Marker(Hole::Import, 0) + ";\n";
   for (int e = 0; e < kProbeEvents; ++e) {
     int a = kProbeArgs * e;
-    text += std::string(kKeywords[e % kStyles]) + " " + Marker(Hole::Event, e) + " (" +
+    text += std::string(kEventStyles[e].keyword) + " " + Marker(Hole::Event, e) + " (" +
             Marker(Hole::Arg, a) + ", " + Marker(Hole::Arg, a + 1) + ": " +
             Marker(Hole::Type, 2 * e) + " [" + Marker(Hole::Proc, 2 * e) + "]; READONLY " +
             Marker(Hole::Arg, a + 2) + ": " + Marker(Hole::Type, 2 * e + 1) + " [" +
@@ -134,8 +138,8 @@ int UseKind(const Piece& piece) {
     case Hole::Alg: return 0;
     case Hole::View: return 1;
     case Hole::Import: return 2;
-    case Hole::Event: return 3 + piece.index % kStyles;
-    case Hole::Arg: return 3 + kStyles + EventOfArg(piece.index) % kStyles;
+    case Hole::Event: return 3 + ProbeStyle(piece.index);
+    case Hole::Arg: return 3 + kStyles + ProbeStyle(EventOfArg(piece.index));
     case Hole::Type:
     case Hole::Proc: return -1;
   }
@@ -172,7 +176,8 @@ class LessonMaker {
     }
     for (std::size_t k = 0; k < scan.scopes.size(); ++k) {
       const m3::Scope& scope = scan.scopes[k];
-      int style = EventOf(scope.owner);
+      int event = EventOf(scope.owner);
+      int style = event >= 0 ? ProbeStyle(event) : -1;
       if (style == -1 && scope.parent >= 0)
         style = lesson_.scopes[static_cast<std::size_t>(scope.parent)].style;
       raw_.clear();
@@ -222,14 +227,14 @@ class LessonMaker {
         scope.modelImportsInherited = scope.modelImportsInherited || !name.imported;
         continue;
       }
-      if (style >= 0 && name.event != style) continue;
+      if (style >= 0 && ProbeStyle(name.event) != style) continue;
       if (hole == Hole::Arg && style < 0) continue;  // a name per argument of every event: too rare
       // An imported pattern is merged with the others in a run: the module
       // that exports the unit takes only those that are not.
       scope.asStored = scope.asStored && !name.imported;
       LessonPattern pattern{name.prefix, name.suffix, name.hole, 0, name.fill, name.imported};
       if (hole == Hole::Event)
-        pattern.styles = static_cast<std::uint8_t>(1u << (name.event % kStyles));
+        pattern.styles = static_cast<std::uint8_t>(1u << ProbeStyle(name.event));
       Merge(hole == Hole::Arg ? args : events, pattern);
     }
     scope.last = Size(lesson_.fixed);
@@ -325,7 +330,8 @@ class LessonMaker {
     if (head.size() != 1 || !head[0].hole || scope < 0) return;
     Hole hole = *head[0].hole;
     if (hole != Hole::Type && hole != Hole::Proc) return;
-    LessonSite site{hole == Hole::Proc, static_cast<std::uint8_t>(EventOfTypeOrProc(head[0].index)),
+    LessonSite site{hole == Hole::Proc,
+                    static_cast<std::uint8_t>(ProbeStyle(EventOfTypeOrProc(head[0].index))),
                     static_cast<std::uint32_t>(scope)};
     auto same = [&site](const LessonSite& s) {
       return s.printProc == site.printProc && s.style == site.style && s.scope == site.scope;

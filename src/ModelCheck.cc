@@ -17,10 +17,6 @@
 namespace tessel {
 namespace {
 
-int StyleOf(EventStyle style) {
-  return static_cast<int>(style);
-}
-
 // ---------------------------------------------------------------------------
 // What the run's units teach, with the algorithm and view names filled in.
 
@@ -662,8 +658,6 @@ class NameIndex {
 // ---------------------------------------------------------------------------
 // The checks.
 
-const char* const kStyleWords[] = {"output", "update", "feedback"};
-
 class Checker {
  private:
   // The pattern through which two events of the same name make one name
@@ -1215,7 +1209,7 @@ class Checker {
         std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
     Warn(event.line, ClashText("event " + Quoted(event.name),
                                {Unit(clash.unit), made,
-                                "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
+                                "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
                                     " event " + Shown(earlier.name) + " on line " +
                                     std::to_string(earlier.line) + " makes it too"},
                                "rename one of them"));
@@ -1506,8 +1500,7 @@ class Checker {
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
       std::string_view word = line.substr(0, line.find_first_of(" \t[(;"));
-      if (word != "OUTPUT" && word != "PROCEDURE" && word != "UPDATE" && word != "FEEDBACK")
-        continue;
+      if (!IsEventKeyword(word)) continue;
       if (word.size() == line.size()) continue;
       Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
                                     Quoted(line) +

@@ -1,5 +1,6 @@
-// The tokens of a Modula-3 source, for tests that look at the structure of
-// generated units without caring about their layout.
+// The tokens of a Modula-3 source, and the characters and words of its names:
+// the unit checker splits units into tokens, and the event-file and template
+// checks ask which names Modula-3 reserves.
 #pragma once
 
 #include <optional>
@@ -42,7 +43,8 @@ bool IsKeyword(std::string_view word);
 // The predeclared identifiers (INTEGER, NEW, TRUE, ...), which no declaration may take.
 bool IsReservedIdentifier(std::string_view word);
 
-// The token texts alone, joined by single blanks: handy for comparing pieces.
+// The token texts alone, joined by single blanks, for tests that compare the
+// structure of units without their layout.
 std::string Joined(const std::vector<Token>& tokens);
 
 }  // namespace tessel::m3

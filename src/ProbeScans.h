@@ -9,10 +9,9 @@
 #include <span>
 #include <string_view>
 
-namespace tessel {
+#include "EventFile.h"
 
-// Events come in three styles: output, update and feedback.
-constexpr int kStyles = 3;
+namespace tessel {
 
 // The names of the model that a lesson's name may hold: the algorithm's, the
 // view's, an import's, an event's, an argument's, a type or a print procedure.

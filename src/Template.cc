@@ -764,8 +764,7 @@ class Expander final : LineEnds {
   Filter filter_;
   std::size_t pass_ = 0;  // of the event loop, from 0
   // The events of each style, once a loop over that style has started.
-  std::optional<std::vector<std::uint32_t>>
-      ofStyle_[static_cast<std::size_t>(EventStyle::FeedbackEvent) + 1];
+  std::optional<std::vector<std::uint32_t>> ofStyle_[kStyles];
   // The step that starts a pass of the event loop, just after its opener.
   const Step* eventBody_ = nullptr;
   const Event* event_ = nullptr;  // present exactly while an event loop is open

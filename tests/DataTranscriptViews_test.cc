@@ -13,35 +13,24 @@
 #include "Generated.h"
 #include "Modula3Tokens.h"
 #include "UnitText.h"
+#include "ViewEvents.h"
 
 namespace tessel {
 namespace {
-
-// An output event without arguments, one with a group and a READONLY
-// argument, a feedback event, and an update event whose second print
-// procedure is the author's own.
-constexpr std::string_view kEvents =
-    "IMPORT Rect, TextConv;\n"
-    "OUTPUT Start;\n"
-    "OUTPUT [4] Swap (i, j: CARDINAL; READONLY r: Rect.T [Rect.ToText]);\n"
-    "FEEDBACK Pick (x: REAL);\n"
-    "UPDATE Mark (label: TEXT; n: INTEGER [Fmt.Pad]);\n";
-
-constexpr std::string_view kFeedbackOnly = "IMPORT Rect;\nFEEDBACK Pick (x: REAL);\n";
 
 const std::string kNote =
     "NOTE: This file is generated automatically from the event\n"
     " * definition file Heap.evt.\n";
 
 TEST(DataView, InterfaceIsEmptyWithAHeaderCommentButNoNote) {
-  std::string generated = GenerateBuiltin("DataView.i3", kEvents, "Heap");
+  std::string generated = GenerateBuiltin("DataView.i3", kViewEvents, "Heap");
   EXPECT_TRUE(generated.starts_with("(* HeapDataView.i3")) << generated;
   EXPECT_EQ(generated.find("NOTE"), std::string::npos);
   EXPECT_EQ(JoinedUnit(generated), " INTERFACE HeapDataView ; END HeapDataView . ");
 }
 
 TEST(DataView, ModuleRegistersTheGenericDataViewAndIgnoresTheEventFileImports) {
-  std::string generated = GenerateBuiltin("DataView.m3", kEvents, "Heap");
+  std::string generated = GenerateBuiltin("DataView.m3", kViewEvents, "Heap");
   EXPECT_NE(generated.find(kNote), std::string::npos);
   EXPECT_EQ(JoinedUnit(generated),
             " MODULE HeapDataView ; IMPORT KinemaDataView , KinemaPanel ; BEGIN"
@@ -50,7 +39,7 @@ TEST(DataView, ModuleRegistersTheGenericDataViewAndIgnoresTheEventFileImports) {
 }
 
 TEST(TranscriptViewInterface, DeclaresInitUnderThePaneLockAndImportsOnlyTheViewClass) {
-  std::string generated = GenerateBuiltin("TranscriptView.i3", kEvents, "Heap");
+  std::string generated = GenerateBuiltin("TranscriptView.i3", kViewEvents, "Heap");
   EXPECT_NE(generated.find(kNote), std::string::npos);
   EXPECT_EQ(JoinedUnit(generated),
             " <* PRAGMA LL *> INTERFACE HeapTranscriptView ; IMPORT HeapViewClass ;"
@@ -92,7 +81,7 @@ std::vector<std::string> ProceduresAround(const std::vector<std::string>& events
 
 class TranscriptViewModule : public testing::Test {
  protected:
-  std::string generated_ = GenerateBuiltin("TranscriptView.m3", kEvents, "Heap");
+  std::string generated_ = GenerateBuiltin("TranscriptView.m3", kViewEvents, "Heap");
   std::string joined_ = JoinedUnit(generated_);
 };
 
@@ -111,8 +100,9 @@ TEST_F(TranscriptViewModule, ImportsTheFixedSetAndTheEventFileImportsThenDeclare
 
 TEST_F(TranscriptViewModule, RevealsTheFieldsTheNineOverridesThenTheEventOverrides) {
   EXPECT_EQ(Piece(joined_, "REVEAL", "END ;"),
-            Revelation({"oeStart := Start ;", "oeSwap := Swap ;", "ueMark := Mark ;"}));
-  EXPECT_EQ(ProcedureNames(generated_), ProceduresAround({"Start", "Swap", "Mark"}));
+            Revelation({"oeStart := Start ;", "oeSwap := Swap ;", "ueMark := Mark ;",
+                        "ueTick := Tick ;"}));
+  EXPECT_EQ(ProcedureNames(generated_), ProceduresAround({"Start", "Swap", "Mark", "Tick"}));
   EXPECT_EQ(joined_.find("Pick"), std::string::npos) << "feedback events stay out";
 }
 
@@ -199,10 +189,15 @@ TEST_F(TranscriptViewModule, OutputEventsLockThePaneAndJoinTheFormattedArguments
 }
 
 TEST_F(TranscriptViewModule, UpdateEventsRunUnderTheCallersLock) {
-  EXPECT_EQ(Piece(joined_, "PROCEDURE Mark", "END Mark ;"),
-            "PROCEDURE Mark ( view : T ; label : TEXT ; n : INTEGER ) <* LL = Pane.mu *> = BEGIN " +
-                EventLines("Mark", " & TextConv . Encode ( label ) & \" \" & Fmt . Pad ( n )") +
-                " END Mark ;");
+  EXPECT_EQ(
+      Piece(joined_, "PROCEDURE Mark", "END Mark ;"),
+      "PROCEDURE Mark ( view : T ; label : TEXT ; note : TEXT ; n : INTEGER ;"
+      " READONLY a , b : INTEGER ; c : INTEGER ) <* LL = Pane.mu *> = BEGIN " +
+          EventLines(
+              "Mark",
+              " & TextConv . Encode ( label ) & \" \" & ( note ) & \" \" & Fmt . Pad ( n )"
+              " & \" \" & Fmt . Int ( a ) & \" \" & Fmt . Int ( b ) & \" \" & Fmt . Int ( c )") +
+          " END Mark ;");
 }
 
 TEST_F(TranscriptViewModule, BodyRegistersTheTranscriptView) {
@@ -252,7 +247,7 @@ TEST(TranscriptViewLayout, IsOneFormForEveryAlgorithm) {
       " (Fill)))"
       " (Bar 1)"
       " (Shape (Shadow 0) (Height 200 + Inf) (TextEdit (Name transcript) (ReadOnly))))";
-  std::string generated = GenerateBuiltin("TranscriptView.lay", kEvents, "Heap");
+  std::string generated = GenerateBuiltin("TranscriptView.lay", kViewEvents, "Heap");
   EXPECT_EQ(LayoutTree(generated), expected);
   EXPECT_EQ(GenerateBuiltin("TranscriptView.lay", "", "Heap"), generated);
   // The generation note holds the only placeholder.

@@ -19,21 +19,12 @@
 #include "Modula3Checker.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
+#include "ViewEvents.h"
 
 namespace tessel {
 namespace {
 
-// Output and update events with and without arguments, a group, a READONLY
-// argument, an empty print procedure and a feedback event between them.
-constexpr std::string_view kEvents =
-    "IMPORT Rect, TextConv;\n"
-    "OUTPUT Start;\n"
-    "OUTPUT [4] Swap (i, j: CARDINAL; READONLY r: Rect.T [Rect.ToText]);\n"
-    "FEEDBACK Pick (x: REAL);\n"
-    "UPDATE Mark (label: TEXT [ ]; n: INTEGER [Fmt.Pad]);\n"
-    "UPDATE Tick ();\n";
-
-std::string Generate(std::string_view templateName, std::string_view events = kEvents) {
+std::string Generate(std::string_view templateName, std::string_view events = kViewEvents) {
   return GenerateBuiltin(templateName, events, "Heap", "Draw");
 }
 
@@ -180,8 +171,10 @@ TEST_F(LineoViewModule, EventsSendTheirFormattedArgumentsInParenthesesJoinedByBl
       {"Start", "", true, "\"(\" & \")\""},
       {"Swap", " i , j : CARDINAL ; READONLY r : Rect . T", true,
        "\"(\" & Fmt . Int ( i ) & \" \" & Fmt . Int ( j ) & \" \" & Rect . ToText ( r ) & \")\""},
-      {"Mark", " label : TEXT ; n : INTEGER", false,
-       "\"(\" & ( label ) & \" \" & Fmt . Pad ( n ) & \")\""},
+      {"Mark", " label : TEXT ; note : TEXT ; n : INTEGER ; READONLY a , b : INTEGER ; c : INTEGER",
+       false,
+       "\"(\" & TextConv . Encode ( label ) & \" \" & ( note ) & \" \" & Fmt . Pad ( n ) & \" \""
+       " & Fmt . Int ( a ) & \" \" & Fmt . Int ( b ) & \" \" & Fmt . Int ( c ) & \")\""},
       {"Tick", "", false, "\"(\" & \")\""},
   };
   for (const EventCase& c : cases) {

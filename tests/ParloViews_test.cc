@@ -21,21 +21,10 @@
 #include "Modula3Checker.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
+#include "ViewEvents.h"
 
 namespace tessel {
 namespace {
-
-// Output and update events with and without arguments, a group, a READONLY
-// argument, an author's print procedure and a feedback event between them.
-constexpr std::string_view kEvents =
-    "IMPORT Rect, TextConv;\n"
-    "OUTPUT Start;\n"
-    "OUTPUT [4] Swap (i, j: CARDINAL; READONLY r: Rect.T [Rect.ToText]);\n"
-    "FEEDBACK Pick (x: REAL);\n"
-    "UPDATE Mark (label: TEXT; n: INTEGER [Fmt.Pad]);\n"
-    "UPDATE Tick ();\n";
-
-constexpr std::string_view kFeedbackOnly = "IMPORT Rect;\nFEEDBACK Pick (x: REAL);\n";
 
 // What tells the two scripted views apart.
 struct ViewKind {
@@ -110,7 +99,7 @@ const ViewKind kParlo3D = {
     " KinemaPanel . RegisterView ( New , \"Fancy.prl\" , \"Sort\" , sample := NEW ( T ) ) ;"
     " END SortFancyParlo3DView . "};
 
-std::string Generate(const std::string& templateName, std::string_view events = kEvents,
+std::string Generate(const std::string& templateName, std::string_view events = kViewEvents,
                      std::string_view viewName = "Fancy") {
   return GenerateBuiltin(templateName, events, "Sort", viewName);
 }
@@ -218,9 +207,15 @@ TEST_P(ParloViews, EventsCallInvokeWithTheFormattedArgumentsJoinedByCommas) {
             EventProcedure(kind_, "Swap", "i , j : CARDINAL ; READONLY r : Rect . T ", output,
                            " & Fmt . Int ( i ) & \",\" & Fmt . Int ( j ) & \",\""
                            " & Rect . ToText ( r )"));
-  EXPECT_EQ(Procedure("Mark"),
-            EventProcedure(kind_, "Mark", "label : TEXT ; n : INTEGER ", kind_.updateLock,
-                           " & TextConv . Encode ( label ) & \",\" & Fmt . Pad ( n )"));
+  EXPECT_EQ(
+      Procedure("Mark"),
+      EventProcedure(kind_, "Mark",
+                     "label : TEXT ; note : TEXT ; n : INTEGER ; READONLY a , b : INTEGER ;"
+                     " c : INTEGER ",
+                     kind_.updateLock,
+                     " & TextConv . Encode ( label ) & \",\" & ( note ) & \",\" & Fmt . Pad ( n )"
+                     " & \",\" & Fmt . Int ( a ) & \",\" & Fmt . Int ( b ) & \",\""
+                     " & Fmt . Int ( c )"));
   EXPECT_EQ(Procedure("Tick"), EventProcedure(kind_, "Tick", "", kind_.updateLock, ""));
 }
 
@@ -272,7 +267,7 @@ TEST_P(ParloViews, ReportersHandOnWhatTheScriptingSystemPrinted) {
 
 TEST_P(ParloViews, ModuleBodySetsUpThePackagesInOrderAndRegistersUnderTheScriptName) {
   EXPECT_TRUE(joined_.ends_with(" END ReportException ; " + kind_.body)) << joined_;
-  std::string other = JoinedUnit(Generate(kind_.templatePrefix + ".m3", kEvents, "Gauges"));
+  std::string other = JoinedUnit(Generate(kind_.templatePrefix + ".m3", kViewEvents, "Gauges"));
   EXPECT_NE(other.find(" ViewName = \"Gauges.prl\" ;"), std::string::npos);
   EXPECT_NE(other.find(" KinemaPanel . RegisterView ( New , \"Gauges.prl\" , \"Sort\" "),
             std::string::npos);

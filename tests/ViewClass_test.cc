@@ -10,22 +10,10 @@
 #include "Generated.h"
 #include "Modula3Tokens.h"
 #include "UnitText.h"
+#include "ViewEvents.h"
 
 namespace tessel {
 namespace {
-
-// Output events with and without arguments, a READONLY group, two groups of
-// one type, a feedback event between them and an update event with empty
-// parentheses.
-constexpr std::string_view kEvents =
-    "IMPORT Rect, TextConv;\n"
-    "OUTPUT Start;\n"
-    "OUTPUT [4] Swap (i, j: CARDINAL; READONLY r: Rect.T [Rect.ToText]);\n"
-    "UPDATE Mark (READONLY a, b: INTEGER; c: INTEGER);\n"
-    "FEEDBACK Pick (x: REAL);\n"
-    "UPDATE Tick ();\n";
-
-constexpr std::string_view kFeedbackOnly = "IMPORT Rect;\nFEEDBACK Pick (x: REAL);\n";
 
 struct InterfaceCase {
   std::string_view templateName;
@@ -41,7 +29,7 @@ class ViewClassInterface : public testing::TestWithParam<InterfaceCase> {};
 
 TEST_P(ViewClassInterface, DeclaresOneMethodPerOutputAndUpdateEventUnderTheirLocks) {
   const InterfaceCase& c = GetParam();
-  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kEvents));
+  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kViewEvents));
   std::string unit(c.unit);
   std::string view(c.viewInterface);
 
@@ -53,14 +41,15 @@ TEST_P(ViewClassInterface, DeclaresOneMethodPerOutputAndUpdateEventUnderTheirLoc
                 " oeStart ( ) RAISES { Thread . Alerted } ;"
                 " oeSwap ( i , j : CARDINAL ; READONLY r : Rect . T ) RAISES { Thread . Alerted } ;"
                 " <* LL = Pane.mu *>"
-                " ueMark ( READONLY a , b : INTEGER ; c : INTEGER ) RAISES { Thread . Alerted } ;"
+                " ueMark ( label : TEXT ; note : TEXT ; n : INTEGER ; READONLY a , b : INTEGER ;"
+                " c : INTEGER ) RAISES { Thread . Alerted } ;"
                 " ueTick ( ) RAISES { Thread . Alerted } ;"
                 " END ;");
 }
 
 TEST_P(ViewClassInterface, ImportsThreadTheViewInterfaceAndTheEventFileImports) {
   const InterfaceCase& c = GetParam();
-  Imports imports = ImportsOf(GenerateBuiltin(c.templateName, kEvents));
+  Imports imports = ImportsOf(GenerateBuiltin(c.templateName, kViewEvents));
   EXPECT_EQ(imports.names, (std::multiset<std::string>{"Thread", std::string(c.viewInterface),
                                                        "Rect", "TextConv"}));
   EXPECT_TRUE(imports.allNowarn);
@@ -117,7 +106,7 @@ class ViewClassModule : public testing::TestWithParam<ModuleCase> {};
 TEST_P(ViewClassModule, OpensWithThePragmaAndImportsTheAlgorithmClass) {
   const ModuleCase& c = GetParam();
   std::string unit(c.unit);
-  std::string generated = GenerateBuiltin(c.templateName, kEvents);
+  std::string generated = GenerateBuiltin(c.templateName, kViewEvents);
   std::string joined = JoinedUnit(generated);
 
   EXPECT_TRUE(joined.starts_with(" <* PRAGMA LL *> MODULE " + unit + " ; ")) << joined;
@@ -129,7 +118,7 @@ TEST_P(ViewClassModule, OpensWithThePragmaAndImportsTheAlgorithmClass) {
 
 TEST_P(ViewClassModule, RevealsTheOverridesInEventOrderWithTheirAnnotations) {
   const ModuleCase& c = GetParam();
-  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kEvents));
+  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kViewEvents));
   EXPECT_EQ(Piece(joined, "REVEAL", "END ;"),
             "REVEAL T = Public BRANDED OBJECT OVERRIDES " + std::string(c.compatAnnotation) +
                 "isCompat := IsCompat ; " + std::string(c.outputAnnotation) +
@@ -139,13 +128,13 @@ TEST_P(ViewClassModule, RevealsTheOverridesInEventOrderWithTheirAnnotations) {
 
 TEST_P(ViewClassModule, IsCompatAcceptsTheAlgorithmClass) {
   const ModuleCase& c = GetParam();
-  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kEvents));
+  std::string joined = JoinedUnit(GenerateBuiltin(c.templateName, kViewEvents));
   EXPECT_EQ(Piece(joined, "PROCEDURE IsCompat", "END IsCompat ;"), c.isCompat);
 }
 
 TEST_P(ViewClassModule, DefaultProceduresLeaveTheEventUnhandledAndMarkEveryArgumentUnused) {
   const ModuleCase& c = GetParam();
-  std::string generated = GenerateBuiltin(c.templateName, kEvents);
+  std::string generated = GenerateBuiltin(c.templateName, kViewEvents);
   std::string joined = JoinedUnit(generated);
   std::string body = " = BEGIN view . evtHandled := FALSE ; END ";
   std::string output(c.outputAnnotation);
@@ -160,7 +149,8 @@ TEST_P(ViewClassModule, DefaultProceduresLeaveTheEventUnhandledAndMarkEveryArgum
             " ; <* UNUSED *> READONLY r : Rect . T ) " +
                 output + body + "Swap ;");
   EXPECT_EQ(Piece(joined, "PROCEDURE Mark", "END Mark ;"),
-            "PROCEDURE Mark ( view : T ; <* UNUSED *> READONLY a : INTEGER"
+            "PROCEDURE Mark ( view : T ; <* UNUSED *> label : TEXT ; <* UNUSED *> note : TEXT"
+            " ; <* UNUSED *> n : INTEGER ; <* UNUSED *> READONLY a : INTEGER"
             " ; <* UNUSED *> READONLY b : INTEGER ; <* UNUSED *> c : INTEGER ) " +
                 update + body + "Mark ;");
   EXPECT_EQ(Piece(joined, "PROCEDURE Tick", "END Tick ;"),
@@ -186,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(TwoAndThreeD, ViewClassModule, testing::ValuesIn(kModul
 TEST(ViewClassTemplates, OpenWithTheGenerationNoteNamingTheEventFile) {
   for (std::string_view name :
        {"ViewClass.i3", "ViewClass.m3", "ViewClass3D.i3", "ViewClass3D.m3"}) {
-    std::string generated = GenerateBuiltin(name, kEvents, "Heap");
+    std::string generated = GenerateBuiltin(name, kViewEvents, "Heap");
     EXPECT_TRUE(generated.starts_with("(* Heap")) << name;
     EXPECT_NE(generated.find("\n * NOTE: This file is generated automatically from the event\n"
                              " * definition file Heap.evt.\n"),
