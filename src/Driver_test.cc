@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "CpuSeconds.h"
 #include "DriverRun.h"
 #include "FakeFileLayer.h"
 #include "TemplateBundle.h"
@@ -1385,9 +1385,9 @@ TEST(DriverBuild, ListingManyEventFilesTakesTimeInProportion) {
   };
   auto seconds = [](const std::vector<std::string>& args) {
     World world;
-    auto start = std::chrono::steady_clock::now();
+    double start = CpuSeconds();
     EXPECT_EQ(tessel::Run(args, world.fs, world.builtins), 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuSeconds() - start;
   };
   const std::vector<std::string> few = arguments(1500), many = arguments(6000);
   double fastestFew = 1e9, fastestMany = 1e9;

@@ -1,13 +1,12 @@
 // The event-file check is linear in its input: making four times as large an
 // input that a loop over its items for each item would make sixteen times as
 // slow makes the check about four times as slow, and the bound is eight, far
-// from both. Times, not a limit on them: the least of a few runs of each size,
-// taken in turn so that a busy machine slows both alike, compared with each
-// other.
+// from both. Processor times, not a limit on them: the least of a few runs
+// of each size, taken in turn so that a busy machine slows both alike,
+// compared with each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CpuSeconds.h"
 #include "EventFile.h"
 #include "FileLayer.h"
 #include "ModelCheck.h"
@@ -34,9 +34,9 @@ std::vector<UnitTemplate> UnitsOf(UnitSet set) {
 }
 
 double SecondsOfCheck(const EventFile& file, const std::vector<UnitTemplate>& units) {
-  auto start = std::chrono::steady_clock::now();
+  double start = CpuSeconds();
   std::vector<Warning> warnings = CheckModel(file, "Grow", std::nullopt, units);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return CpuSeconds() - start;
 }
 
 EventFile Parsed(std::string text) {
