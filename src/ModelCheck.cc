@@ -8,6 +8,7 @@
 
 #include "EventFile.h"
 #include "Lessons.h"
+#include "ModelNames.h"
 #include "Modula3Tokens.h"
 #include "ProbeScans.h"
 #include "Quoting.h"
@@ -288,56 +289,7 @@ Learned Learn(std::string_view alg, std::optional<std::string_view> view,
   return learned;
 }
 // ---------------------------------------------------------------------------
-// Names of the model.
-
-using m3::IsIdentifierChar;
-using m3::IsLetter;
-
-// Eight characters at a time, since most of the check's time went to
-// looking at names: the high bit of each byte of the result is set where
-// that byte of word lies in [lo, hi]. Every byte must be below 0x80, so that
-// no sum carries into the next byte.
-constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x80 * kOnes;
-
-std::uint64_t InRange(std::uint64_t word, unsigned lo, unsigned hi) {
-  return (word + kOnes * (0x80 - lo)) & ~(word + kOnes * (0x7F - hi)) & kHighBits;
-}
-
-// Whether every byte of word is an identifier's (see m3::IsIdentifierChar);
-// adds to small the small letters.
-bool AllIdentifierChars(std::uint64_t word, std::uint64_t& small) {
-  if (word & kHighBits) return false;
-  // Bit 5 set, a capital is its small letter; the small ones have it already,
-  // and shifted by two it is the high bit of its byte.
-  std::uint64_t letters = InRange(word | 0x20 * kOnes, 'a', 'z');
-  small |= letters & word << 2;
-  return (letters | InRange(word, '0', '9') | InRange(word, '_', '_')) == kHighBits;
-}
-
-// An identifier with a small letter, which no reserved word has: what most
-// names are. The words looked at overlap where the size is no multiple of
-// eight; a name of fewer bytes repeats some of them to fill one word.
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || !IsLetter(name[0])) return false;
-  const char* p = name.data();
-  std::size_t size = name.size();
-  std::uint64_t small = 0;
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (!AllIdentifierChars(Load8(p + at), small)) return false;
-    }
-    return AllIdentifierChars(Load8(p + size - 8), small) && small != 0;
-  }
-  std::uint64_t word;
-  if (size >= 4) {
-    word = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
-  } else {
-    auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
-    word = byte(0) * kOnes & ~std::uint64_t{0xFFFFFF};
-    word |= byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
-  }
-  return AllIdentifierChars(word, small) && small != 0;
-}
+// Tables of names.
 
 // The type and print procedure of a declaration group, which repeat as a
 // pair: the print procedure mostly follows from the type.
@@ -353,59 +305,6 @@ struct GroupKey {
     return static_cast<std::size_t>((type.Mixed() * 3 ^ printProc.Mixed()) >> (64 - bits));
   }
 };
-
-// A name that would do: characters that no identifier holds are dropped and
-// the letter after them is capitalised; a name must start with a letter.
-std::string Suggestion(std::string_view name, std::string_view lead) {
-  std::string better;
-  bool capital = false;
-  for (char c : name) {
-    if (!IsIdentifierChar(c)) {
-      capital = true;
-      continue;
-    }
-    better +=
-        capital && IsLetter(c) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    capital = false;
-  }
-  if (better.empty() || !IsLetter(better[0])) better.insert(0, lead);
-  return better;
-}
-
-// "BEGIN" becomes "Begin", for an event; "end", for an argument.
-std::string Recased(std::string_view word, bool capitalFirst) {
-  std::string better;
-  for (char c : word) better += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (capitalFirst)
-    better[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(better[0])));
-  return better;
-}
-
-// Up to the first dot; the whole name without one.
-std::string_view Qualifier(std::string_view name) {
-  return name.substr(0, name.find('.'));
-}
-
-// Each part of a dotted name an identifier and no reserved word; a type has
-// at most two parts.
-bool IsDesignator(std::string_view name, std::size_t maxParts) {
-  std::size_t parts = 1;
-  std::size_t start = 0;
-  bool upperOnly = true;  // only such a part can be a reserved word
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '.') {
-      if (i == start || (upperOnly && m3::IsKeyword(name.substr(start, i - start)))) return false;
-      if (i < name.size() && ++parts > maxParts) return false;
-      start = i + 1;
-      upperOnly = true;
-      continue;
-    }
-    char c = name[i];
-    if (i == start ? !IsLetter(c) : !IsIdentifierChar(c)) return false;
-    upperOnly = upperOnly && c >= 'A' && c <= 'Z';
-  }
-  return true;
-}
 
 // The events' names, looked up without a copy of any. The check runs while
 // the whole model is in memory, so the index is kept small: eight bytes a
@@ -735,10 +634,6 @@ class Checker {
   // A unit's name, which holds the algorithm and view names, taken from file names.
   std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
 
-  // A text of the input in a message, quoted or bare: see Quoting.h.
-  static std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
-  static std::string Shown(std::string_view text) { return ShownForMessage(text); }
-
   // What is wrong with a name that the units write as use says, or "".
   // A name that the units do not write, or a plain one: nothing to say.
   static bool IsQuiet(std::string_view name, const HoleUse& use) {
@@ -747,12 +642,12 @@ class Checker {
 
   std::string NameFault(std::string_view name, const HoleUse& use) const {
     if (IsQuiet(name, use)) return {};
-    bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
+    bool clean = std::all_of(name.begin(), name.end(), m3::IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
              " makes names of it";
     }
-    if (use.atStart && !IsLetter(name[0])) {
+    if (use.atStart && !m3::IsLetter(name[0])) {
       return "does not start with a letter, and " + Unit(*use.atStart) + " starts names with it";
     }
     if (use.bare && m3::IsKeyword(name)) {
@@ -771,12 +666,13 @@ class Checker {
 
   void RunNames() {
     if (std::string fault = NameFault(alg_, learned_.algUse); !fault.empty()) {
-      Warn(0, "the algorithm name " + Quoted(alg_) + " comes from the file name; it " + fault +
-                  ": rename the file, for example to " + Better(alg_, true, "Alg") + ".evt");
+      Warn(0, "the algorithm name " + QuotedForMessage(alg_) + " comes from the file name; it " +
+                  fault + ": rename the file, for example to " + Better(alg_, true, "Alg") +
+                  ".evt");
     }
     if (!view_) return;
     if (std::string fault = NameFault(*view_, learned_.viewUse); !fault.empty()) {
-      Warn(0, "the view name " + Quoted(*view_) +
+      Warn(0, "the view name " + QuotedForMessage(*view_) +
                   " comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
@@ -799,12 +695,12 @@ class Checker {
       if (fault.empty()) continue;
       std::string_view name = import.name;
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
-        Warn(import.line, "IMPORT " + Shown(name) +
+        Warn(import.line, "IMPORT " + ShownForMessage(name) +
                               " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
                               Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " +
-                              Shown(Qualifier(name)));
+                              ShownForMessage(Qualifier(name)));
       } else {
-        Warn(import.line, "the imported name " + Quoted(name) + " " + fault +
+        Warn(import.line, "the imported name " + QuotedForMessage(name) + " " + fault +
                               ": import the interface by its own name, or remove the import");
       }
     }
@@ -850,9 +746,9 @@ class Checker {
       so = Unit(unit) + " imports itself";
     } else if (back) {
       so = Unit(*back) + " imports it, and it imports " +
-           Shown(*InterfaceOf(units_[*back].outputName));
+           ShownForMessage(*InterfaceOf(units_[*back].outputName));
     }
-    std::string name = Shown(import.name);
+    std::string name = ShownForMessage(import.name);
     Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
                           ", which this run generates, so " + so + ": remove " + name +
                           " from IMPORT");
@@ -876,7 +772,7 @@ class Checker {
 
   std::string ClashText(const std::string& subject, const Clash& clash,
                         std::string_view fix) const {
-    return subject + " makes " + clash.unit + " declare " + Quoted(clash.name) +
+    return subject + " makes " + clash.unit + " declare " + QuotedForMessage(clash.name) +
            " twice in one scope, where " + clash.other + ": " + std::string(fix);
   }
 
@@ -996,8 +892,9 @@ class Checker {
   void ImportClash(const LearnedScope& scope, const FixedName& declared,
                    const EventFile::Import& import) {
     std::string name(import.name);
-    Warn(import.line, ClashText("IMPORT " + Shown(name), {Unit(scope.unit), name, Where(declared)},
-                                "remove the import, which the unit cannot take"));
+    Warn(import.line,
+         ClashText("IMPORT " + ShownForMessage(name), {Unit(scope.unit), name, Where(declared)},
+                   "remove the import, which the unit cannot take"));
   }
 
   // A name made of the algorithm or view name that the scope has twice.
@@ -1021,9 +918,9 @@ class Checker {
       if (implemented) continue;
       if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
       const FixedName& other = f.fromRunNames ? first : f;
-      Warn(0, ClashText("the algorithm name " + Quoted(alg_),
+      Warn(0, ClashText("the algorithm name " + QuotedForMessage(alg_),
                         {Unit(scope.unit), std::string(f.text), Where(other)},
-                        "rename the file, for example to " + Shown(alg_) + "Alg.evt"));
+                        "rename the file, for example to " + ShownForMessage(alg_) + "Alg.evt"));
     }
   }
 
@@ -1136,17 +1033,17 @@ class Checker {
     std::string fault =
         NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
     if (fault.empty()) return;
-    Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
+    Warn(event.line, "event name " + QuotedForMessage(event.name) + " " + fault +
                          ": rename the event, for example to " +
-                         Quoted(Better(event.name, true, "E")));
+                         QuotedForMessage(Better(event.name, true, "E")));
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
     const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
     if (!firsts) return;
     if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
-      Warn(event.line,
-           ClashText("event " + Quoted(event.name), ClashOf(Kept(clash)), "rename the event"));
+      Warn(event.line, ClashText("event " + QuotedForMessage(event.name), ClashOf(Kept(clash)),
+                                 "rename the event"));
     }
   }
 
@@ -1179,9 +1076,9 @@ class Checker {
     const EventFile::Event& first = later ? second : event;
     const EventFile::Event& last = later ? event : second;
     std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-    Warn(last.line, ClashText("event " + Quoted(last.name),
+    Warn(last.line, ClashText("event " + QuotedForMessage(last.name),
                               {Unit(pair.unit), made,
-                               "event " + Shown(first.name) + " on line " +
+                               "event " + ShownForMessage(first.name) + " on line " +
                                    std::to_string(first.line) + " makes it too"},
                               "rename one of them"));
   }
@@ -1213,10 +1110,10 @@ class Checker {
         *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
     std::string made =
         std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
-    Warn(event.line, ClashText("event " + Quoted(event.name),
+    Warn(event.line, ClashText("event " + QuotedForMessage(event.name),
                                {Unit(clash.unit), made,
                                 "the " + std::string(kStyleWords[StyleOf(earlier.style)]) +
-                                    " event " + Shown(earlier.name) + " on line " +
+                                    " event " + ShownForMessage(earlier.name) + " on line " +
                                     std::to_string(earlier.line) + " makes it too"},
                                "rename one of them"));
   }
@@ -1295,21 +1192,22 @@ class Checker {
     const EventFile::EventArg& arg = args[a];
     if (argIndex_.First(arg.name) >= a) return;
     Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                       Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                       Unit(*scope.argsDeclaredIn) + " declares " + QuotedForMessage(arg.name) +
                        " twice in one scope: rename one of them");
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
-    return "argument " + Quoted(arg.name) + " of " + Shown(event.name);
+    return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name);
   }
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
     std::string fault = NameFault(arg.name, use);
     if (fault.empty()) return;
-    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + Shown(event.name) + " " + fault +
+    Warn(arg.line, "argument name " + QuotedForMessage(arg.name) + " of " +
+                       ShownForMessage(event.name) + " " + fault +
                        ": rename the argument, for example to " +
-                       Quoted(Better(arg.name, false, "a")));
+                       QuotedForMessage(Better(arg.name, false, "a")));
   }
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
@@ -1340,10 +1238,10 @@ class Checker {
       std::optional<std::string_view> other = pair.other->Match(made);
       std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
       if (b >= a) continue;
-      Warn(arg.line,
-           ClashText(subject(),
-                     {Unit(pair.unit), made, "argument " + Quoted(args[b].name) + " makes it too"},
-                     "rename one of them"));
+      Warn(arg.line, ClashText(subject(),
+                               {Unit(pair.unit), made,
+                                "argument " + QuotedForMessage(args[b].name) + " makes it too"},
+                               "rename one of them"));
     }
   }
 
@@ -1412,10 +1310,11 @@ class Checker {
             int kindIndex) {
     if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + Shown(event.name) + kind.verb;
+      return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
+             kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
-      Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
+      Warn(arg.line, subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
       return;
     }
@@ -1510,7 +1409,7 @@ class Checker {
         continue;
       if (word.size() == line.size()) continue;
       Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
-                                    Quoted(line) +
+                                    QuotedForMessage(line) +
                                     ", which reads like an event declaration: end the section "
                                     "with a blank line before the events");
       return;
