@@ -8,6 +8,7 @@
 
 #include "EventFile.h"
 #include "EventIndex.h"
+#include "ForbiddenNames.h"
 #include "ModelNames.h"
 #include "Modula3Tokens.h"
 #include "NameTable.h"
@@ -23,12 +24,6 @@ namespace {
 int StyleOf(EventStyle style) {
   return static_cast<int>(style);
 }
-
-// A pattern: the name of an event, argument or import between a prefix and
-// a suffix.
-using Name = LessonPattern;
-using FixedName = LessonFixed;  // its text into a lesson, Learned::texts or the event file
-using Origin = LessonOrigin;
 
 // ---------------------------------------------------------------------------
 // Tables of names.
@@ -53,58 +48,11 @@ struct GroupKey {
 
 const char* const kStyleWords[] = {"output", "update", "feedback"};
 
-class Checker {
- private:
-  // The pattern through which two events of the same name make one name
-  // twice, and its unit.
-  struct SameName {
-    std::size_t unit;
-    const Name* pattern;
-  };
-
-  struct Clash {
-    std::string unit;
-    std::string name;
-    std::string other;
-  };
-
-  // A fixed name that a model name must not be, where it is declared; made
-  // into a Clash only for a warning.
-  struct Forbidden {
-    std::size_t unit;
-    FixedName name;
-  };
-
-  struct EventPair {
-    const Name* a;
-    unsigned stylesA;
-    const Name* b;
-    unsigned stylesB;
-    std::size_t unit;
-    bool slices;  // b's name is a slice of a's
-    // Where it slices, what an event's name must start and end with.
-    std::string_view head, tail;
-  };
-  struct ArgPair {
-    const Name* arg;
-    const Name* other;
-    std::size_t unit;
-  };
-  // What the scopes made once per event of one style ask of its arguments.
-  struct StyleScope {
-    std::optional<std::size_t> argsDeclaredIn;
-    NameTable<std::uint32_t> forbiddenArgs;            // the number of its Forbidden
-    std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
-    std::vector<ArgPair> argEventPairs;
-    std::vector<ArgPair> argArgPairs;
-  };
-
+class Checker : public ForbiddenNames {
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
-      : file_(file), learned_(learned), alg_(alg), view_(view), units_(units), index_(file.events) {
-    IndexImports();
-  }
+      : ForbiddenNames(file, learned, alg, units), view_(view), index_(file.events) {}
 
   std::vector<Warning> Run() {
     RunNames();
@@ -119,11 +67,6 @@ class Checker {
   }
 
  private:
-  void Warn(std::int64_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
-
-  // A unit's name, which holds the algorithm and view names, taken from file names.
-  std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
-
   // What is wrong with a name that the units write as use says, or "".
   // A name that the units do not write, or a plain one: nothing to say.
   static bool IsQuiet(std::string_view name, const HoleUse& use) {
@@ -166,16 +109,6 @@ class Checker {
                   " comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
-    }
-  }
-
-  void IndexImports() {
-    fileImports_.Reset(file_.imports);
-    for (std::size_t i = 0; i < file_.imports.size(); ++i) {
-      std::string_view name = file_.imports[i].name;
-      if (fileImports_.First(name) != i) continue;
-      distinctImports_.push_back(static_cast<std::uint32_t>(i));
-      if (!name.empty()) AddShape(importShapes_, name);
     }
   }
 
@@ -242,232 +175,6 @@ class Checker {
     Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
                           ", which this run generates, so " + so + ": remove " + name +
                           " from IMPORT");
-  }
-
-  // What a scope's fixed name is, for a clash message.
-  std::string Where(const FixedName& name) const {
-    switch (name.origin) {
-      case Origin::Declared:
-        return name.fromRunNames ? "the template derives it from the algorithm or view name"
-                                 : "the template declares it too";
-      case Origin::Imported: return "the template imports it";
-      case Origin::ModelImport: return "the event file imports it";
-    }
-    return "";
-  }
-
-  Clash ClashOf(const Forbidden& forbidden) const {
-    return {Unit(forbidden.unit), std::string(forbidden.name.text), Where(forbidden.name)};
-  }
-
-  std::string ClashText(const std::string& subject, const Clash& clash,
-                        std::string_view fix) const {
-    return subject + " makes " + clash.unit + " declare " + QuotedForMessage(clash.name) +
-           " twice in one scope, where " + clash.other + ": " + std::string(fix);
-  }
-
-  // Fixed names of every scope, the event file's imports among them, and
-  // what each pattern of a model name must therefore not be.
-  void ScopesOfTheRun() {
-    Reserve();
-    std::vector<FixedName> imports;  // of the event file, in the scope at hand
-    for (const LearnedScope& scope : learned_.scopes) {
-      std::span<const FixedName> own = scope.fixed;
-      imports.clear();
-      if (scope.modelImports) ModelImports(scope, own, imports);
-      // The event file's imports come last, and have warnings of their own.
-      RunNameClashes(scope, own);
-      const std::span<const FixedName> fixed[] = {own, imports};
-      for (const Name& pattern : scope.events) {
-        for (std::span<const FixedName> names : fixed) {
-          for (const FixedName& f : names) ForbidEvent(pattern, pattern.styles, scope.unit, f);
-        }
-      }
-      if (scope.style < 0) {
-        GlobalPairs(scope);
-        continue;
-      }
-      StyleScope& style = styleScopes_[static_cast<std::size_t>(scope.style)];
-      std::span<const Name> args = scope.args;
-      for (const Name& arg : args) {
-        if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
-        for (std::span<const FixedName> names : fixed) {
-          for (const FixedName& f : names) ForbidArg(style, arg, scope.unit, f);
-        }
-        for (const Name& event : scope.events)
-          style.argEventPairs.push_back({&arg, &event, scope.unit});
-        for (const Name& other : args) {
-          if (&other != &arg) style.argArgPairs.push_back({&arg, &other, scope.unit});
-        }
-      }
-    }
-  }
-
-  // Room for every forbidden name that the scopes may make: one for each
-  // pattern and fixed name.
-  void Reserve() {
-    std::size_t events = 0;
-    std::array<std::size_t, kStyles> args{};
-    for (const LearnedScope& scope : learned_.scopes) {
-      std::size_t fixed = scope.fixed.size() + file_.imports.size();
-      events += scope.events.size() * fixed;
-      if (scope.style >= 0)
-        args[static_cast<std::size_t>(scope.style)] += scope.args.size() * fixed;
-    }
-    forbiddenEvents_.Reserve(events);
-    std::size_t all = events;
-    for (std::size_t s = 0; s < kStyles; ++s) {
-      styleScopes_[s].forbiddenArgs.Reserve(args[s]);
-      all += args[s];
-    }
-    forbidden_.reserve(all);
-  }
-
-  // The event file's imports as names of a scope that declares them, each
-  // once, since the writer imports a name once: those that the scope imports
-  // itself are left out, and those that it declares clash. The scope's names
-  // are looked up among the imports, so that each list is passed once.
-  void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
-                    std::vector<FixedName>& imports) {
-    ownNames_.assign(file_.imports.size(), {});
-    for (const FixedName& f : own) {
-      if (!MayBeAmong(importShapes_, f.text)) continue;
-      std::size_t first = fileImports_.First(f.text);
-      if (first == ImportIndex::kNone) continue;
-      OwnName& name = ownNames_[first];
-      if (f.origin == Origin::Imported) {
-        name.imported = true;
-      } else if (!name.declared) {
-        name.declared = &f;
-      }
-    }
-    for (std::uint32_t i : distinctImports_) {
-      const EventFile::Import& import = file_.imports[i];
-      if (ownNames_[i].imported) continue;
-      imports.push_back({import.name, Origin::ModelImport, false});
-      if (const FixedName* declared = ownNames_[i].declared) ImportClash(scope, *declared, import);
-    }
-  }
-
-  void ForbidEvent(const Name& pattern, unsigned styles, std::size_t unit, const FixedName& f) {
-    std::optional<std::string_view> name = pattern.Match(f.text);
-    if (!name) return;
-    AddShape(forbiddenFirsts_, *name);
-    std::array<std::uint32_t, kStyles>& firsts = forbiddenEvents_[*name];
-    std::uint32_t made = 0;
-    for (std::size_t s = 0; s < kStyles; ++s) {
-      if (!(styles & (1u << s)) || firsts[s]) continue;
-      if (!made) made = Keep(unit, f);
-      firsts[s] = made;
-    }
-  }
-
-  void ForbidArg(StyleScope& style, const Name& pattern, std::size_t unit, const FixedName& f) {
-    std::optional<std::string_view> name = pattern.Match(f.text);
-    if (!name) return;
-    AddShape(style.forbiddenFirsts, *name);
-    std::uint32_t& first = style.forbiddenArgs[*name];
-    if (!first) first = Keep(unit, f);
-  }
-
-  // The number (from 1) of a kept Forbidden.
-  std::uint32_t Keep(std::size_t unit, const FixedName& f) {
-    forbidden_.push_back({unit, f});
-    return static_cast<std::uint32_t>(forbidden_.size());
-  }
-
-  const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
-
-  // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, const FixedName& declared,
-                   const EventFile::Import& import) {
-    std::string name(import.name);
-    Warn(import.line,
-         ClashText("IMPORT " + ShownForMessage(name), {Unit(scope.unit), name, Where(declared)},
-                   "remove the import, which the unit cannot take"));
-  }
-
-  // A name made of the algorithm or view name that the scope has twice.
-  void RunNameClashes(const LearnedScope& scope, std::span<const FixedName> fixed) {
-    // A clash needs a name made of the algorithm or view name, so only the
-    // texts of those are looked for.
-    made_.clear();
-    for (const FixedName& f : fixed) {
-      if (f.fromRunNames) made_.push_back(f.text);
-    }
-    for (std::size_t i = 0; i < fixed.size() && !made_.empty(); ++i) {
-      const FixedName& f = fixed[i];
-      if (std::find(made_.begin(), made_.end(), f.text) == made_.end()) continue;
-      auto same = [&f](const FixedName& g) { return g.text == f.text; };
-      auto earlier =
-          std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
-      if (earlier == fixed.begin() + static_cast<std::ptrdiff_t>(i)) continue;
-      const FixedName& first = *earlier;
-      if (!f.fromRunNames && !first.fromRunNames) continue;
-      bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
-      if (implemented) continue;
-      if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
-      const FixedName& other = f.fromRunNames ? first : f;
-      Warn(0, ClashText("the algorithm name " + QuotedForMessage(alg_),
-                        {Unit(scope.unit), std::string(f.text), Where(other)},
-                        "rename the file, for example to " + ShownForMessage(alg_) + "Alg.evt"));
-    }
-  }
-
-  // Two patterns of one scope through which two events make the same name.
-  void GlobalPairs(const LearnedScope& scope) {
-    std::span<const Name> events = scope.events;
-    if (events.empty()) return;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      for (std::size_t j = 0; j < events.size(); ++j) {
-        const Name& a = events[i];
-        const Name& b = events[j];
-        unsigned stylesA = a.styles, stylesB = b.styles;
-        if (i == j) {
-          for (int s = 0; s < kStyles; ++s) {
-            for (int t = 0; t < kStyles; ++t) {
-              bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
-              auto& clash =
-                  sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash) clash = SameName{scope.unit, &a};
-            }
-          }
-          continue;
-        }
-        bool prefixes = a.prefix.starts_with(b.prefix) || b.prefix.starts_with(a.prefix);
-        bool suffixes = a.suffix.ends_with(b.suffix) || b.suffix.ends_with(a.suffix);
-        if (!prefixes || !suffixes) continue;
-        // When b's prefix and suffix hold a's, the other event's name is a
-        // slice of this one's ("FooArgs" against "Foo" for "" and "Args"); that
-        // way round alone is enough, and costs no copy.
-        bool slices = b.prefix.starts_with(a.prefix) && b.suffix.ends_with(a.suffix);
-        bool reverseSlices = a.prefix.starts_with(b.prefix) && a.suffix.ends_with(b.suffix);
-        if (slices || !reverseSlices) {
-          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices, {}, {}});
-          EventPair& pair = eventPairs_.back();
-          if (slices) {
-            pair.head = b.prefix.substr(a.prefix.size());
-            pair.tail = b.suffix.substr(0, b.suffix.size() - a.suffix.size());
-          }
-        }
-      }
-    }
-  }
-
-  // The lengths of a set's names, such as the forbidden ones, by first
-  // letter: most names are known to be outside the set without a look-up.
-  using Shapes = std::array<std::uint32_t, 256>;
-
-  static std::uint32_t LengthBit(std::string_view name) {
-    return 1u << std::min<std::size_t>(name.size(), 31);
-  }
-
-  static void AddShape(Shapes& shapes, std::string_view name) {
-    shapes[static_cast<unsigned char>(name[0])] |= LengthBit(name);
-  }
-
-  static bool MayBeAmong(const Shapes& shapes, std::string_view name) {
-    return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
 
   // Most files have nothing to be said about their arguments' names, types
@@ -906,36 +613,14 @@ class Checker {
     }
   }
 
-  const EventFile& file_;
-  const Learned& learned_;
-  std::string_view alg_;
   std::optional<std::string_view> view_;
-  std::span<const UnitTemplate> units_;
   EventIndex index_;
-  std::vector<Warning> warnings_;
-  // The names that an event must not have, with the number of the Forbidden
-  // that says why for each style; 0 for a style that may have it.
-  NameTable<std::array<std::uint32_t, kStyles>> forbiddenEvents_;
-  std::vector<Forbidden> forbidden_;
-  std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
-  Shapes forbiddenFirsts_{};
   // Whether anything is to be said about an interface, which is nothing once
   // every unit that writes it imports it or its warning is out: by style, for
   // types and print procedures.
   enum class Said : std::uint8_t { Unknown, Maybe, Nothing };
   std::array<std::array<NameTable<Said>, 2>, kStyles> importedEverywhere_;
   NameTable<bool> told_;  // interfaces already said to be missing
-  // The event file's imports by name.
-  using ImportIndex = NameIndex<EventFile::Import>;
-  ImportIndex fileImports_;
-  Shapes importShapes_{};
-  std::vector<std::uint32_t> distinctImports_;  // the first import of each name
-  // What a scope's own names are of each of the file's imports, for ModelImports.
-  struct OwnName {
-    bool imported = false;
-    const FixedName* declared = nullptr;
-  };
-  std::vector<OwnName> ownNames_;
   // The verdicts on spellings, and the styles whose events need a closer
   // look, as bits of verdicts: see Vocabulary. An argument's verdict takes
   // two bits of its byte for each style, a group's one.
@@ -943,9 +628,6 @@ class Checker {
   VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
   VerdictCache<GroupKey, std::uint8_t> groupVerdicts_;
   unsigned argLooks_ = 0, groupLooks_ = 0;
-  std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
-  std::vector<EventPair> eventPairs_;
-  std::array<StyleScope, kStyles> styleScopes_;
   using ArgumentIndex = NameIndex<EventFile::EventArg>;
   ArgumentIndex argIndex_;  // of the event whose arguments are looked at
 };
