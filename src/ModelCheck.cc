@@ -7,333 +7,22 @@
 #include <utility>
 
 #include "EventFile.h"
-#include "Lessons.h"
+#include "EventIndex.h"
+#include "ForbiddenNames.h"
+#include "ModelNames.h"
 #include "Modula3Tokens.h"
+#include "NameTable.h"
 #include "ProbeScans.h"
 #include "Quoting.h"
+#include "RunLessons.h"
 #include "ShortKey.h"
-#include "TemplateBundle.h"
+#include "VerdictCache.h"
 
 namespace tessel {
 namespace {
 
 // ---------------------------------------------------------------------------
-// What the run's units teach, with the algorithm and view names filled in.
-
-// A pattern: the name of an event, argument or import between a prefix and
-// a suffix.
-using Name = LessonPattern;
-using FixedName = LessonFixed;  // its text into a lesson, Learned::texts or the event file
-using Origin = LessonOrigin;
-
-// A scope's names view its lesson's, where they are stored as the run
-// needs them, or else Learned's lists.
-struct LearnedScope {
-  std::size_t unit = 0;
-  int style = -1;   // -1: one scope in the run; otherwise one for each event of this style
-  int parent = -1;  // in Learned::scopes
-  std::span<const FixedName> fixed;
-  std::span<const Name> events;  // Name::styles: of the events that make each
-  std::span<const Name> args;
-  bool modelImports = false;  // the event file's imports are declared here
-};
-
-// How a unit writes one kind of model name: at all, at the start of a
-// name, as a whole name, as a whole declared name. The units say where.
-struct HoleUse {
-  std::optional<std::size_t> written, atStart, bare, declared;
-};
-
-struct UnitImports {
-  std::span<const std::string_view> fixed;  // into Learned::importNames
-  bool model = false;
-};
-
-struct Learned {
-  std::vector<LearnedScope> scopes;
-  // The names of the scopes that a run fills in or merges, made at their
-  // full size at once, so that the scopes' views of them never move.
-  std::vector<FixedName> fixed;
-  std::vector<Name> patterns;
-  std::vector<UnitImports> imports;           // per unit
-  std::vector<std::string_view> importNames;  // into a lesson or texts
-  // Where each style's types and print procedures are written: unit and scope.
-  std::array<std::vector<std::pair<std::size_t, int>>, kStyles> typeSites, procSites;
-  std::array<HoleUse, kStyles> eventUse, argUse;
-  HoleUse algUse, viewUse, importUse;
-  // The lessons made in this run.
-  std::vector<std::unique_ptr<MadeLesson>> lessons;
-  // The names filled in with the algorithm or view name, which the scopes'
-  // names view: reserved at the start for all of them, so it never moves.
-  std::string texts;
-};
-
-class Teacher {
- public:
-  Teacher(Learned& learned, std::string_view alg, std::string_view view)
-      : learned_(learned), alg_(alg), view_(view) {}
-
-  // A module's own scope holds the declarations of its interface too.
-  void Unit(std::size_t unit, const LessonUnit& lesson, const LessonUnit* exported) {
-    NoteUses(unit, lesson.uses);
-    UnitImports& imports = learned_.imports[unit];
-    std::size_t first = learned_.importNames.size();
-    for (const LessonName& name : lesson.imports) {
-      if (name.hole == static_cast<std::uint8_t>(Hole::Import)) imports.model = true;
-      if (!name.hole) learned_.importNames.push_back(Text(name.prefix, name.fill));
-    }
-    imports.fixed = std::span<const std::string_view>(learned_.importNames).subspan(first);
-    auto base = static_cast<int>(learned_.scopes.size());
-    for (std::size_t k = 0; k < lesson.scopes.size(); ++k) {
-      const LessonScope& scope = lesson.scopes[k];
-      LearnedScope& learned = learned_.scopes.emplace_back();
-      learned.unit = unit;
-      learned.style = scope.style;
-      learned.parent = scope.parent >= 0 ? base + scope.parent : -1;
-      learned.modelImports = scope.modelImports;
-      const LessonUnit* inherits = k == 0 && exported ? exported : nullptr;
-      if (scope.asStored && !inherits) {
-        learned.fixed = FixedOf(lesson, scope);
-        learned.events = EventsOf(lesson, scope);
-        learned.args = ArgsOf(lesson, scope);
-      } else {
-        Settle(learned, lesson, scope, inherits);
-      }
-    }
-    for (const LessonSite& site : lesson.sites) {
-      (site.printProc ? learned_.procSites : learned_.typeSites)[site.style].emplace_back(
-          unit, base + static_cast<int>(site.scope));
-    }
-  }
-
-  // What the names filled in for a lesson take at most: a marker is six
-  // characters, and each becomes the algorithm or view name.
-  static std::size_t FilledSize(const LessonUnit& lesson, std::size_t longest) {
-    std::size_t size = 0;
-    auto add = [&](std::string_view text) { size += text.size() + text.size() / 6 * longest; };
-    for (const LessonName& name : lesson.imports) {
-      if (name.fill) add(name.prefix);
-    }
-    for (const FixedName& name : lesson.fixed) {
-      if (name.fromRunNames) add(name.text);
-    }
-    for (const Name& pattern : lesson.patterns) {
-      if (!pattern.fill) continue;
-      add(pattern.prefix);
-      add(pattern.suffix);
-    }
-    return size;
-  }
-
- private:
-  static std::span<const FixedName> FixedOf(const LessonUnit& lesson, const LessonScope& scope) {
-    return lesson.fixed.subspan(scope.first, scope.last - scope.first);
-  }
-  static std::span<const Name> EventsOf(const LessonUnit& lesson, const LessonScope& scope) {
-    return lesson.patterns.subspan(scope.events, scope.args - scope.events);
-  }
-  static std::span<const Name> ArgsOf(const LessonUnit& lesson, const LessonScope& scope) {
-    return lesson.patterns.subspan(scope.args, scope.end - scope.args);
-  }
-
-  // The scope's names with the algorithm and view names filled in, the
-  // patterns that are then the same merged, and those of the interface the
-  // module exports after its own.
-  void Settle(LearnedScope& learned, const LessonUnit& lesson, const LessonScope& scope,
-              const LessonUnit* inherits) {
-    std::vector<FixedName>& fixed = learned_.fixed;
-    std::size_t first = fixed.size();
-    for (FixedName name : FixedOf(lesson, scope)) {
-      name.text = Text(name.text, name.fromRunNames);
-      fixed.push_back(name);
-    }
-    const LessonScope* theirs = inherits ? &inherits->scopes[0] : nullptr;
-    if (theirs) {
-      for (FixedName name : FixedOf(*inherits, *theirs)) {
-        if (name.origin == Origin::Imported) continue;
-        name.text = Text(name.text, name.fromRunNames);
-        name.inherited = true;
-        fixed.push_back(name);
-      }
-      learned.modelImports = learned.modelImports || theirs->modelImportsInherited;
-    }
-    learned.fixed = std::span<const FixedName>(fixed).subspan(first);
-    std::vector<Name>& patterns = learned_.patterns;
-    first = patterns.size();
-    for (const Name& pattern : EventsOf(lesson, scope)) Merge(first, pattern);
-    if (theirs) {
-      for (const Name& pattern : EventsOf(*inherits, *theirs)) {
-        if (!pattern.imported) Merge(first, pattern);
-      }
-    }
-    learned.events = std::span<const Name>(patterns).subspan(first);
-    first = patterns.size();
-    for (const Name& pattern : ArgsOf(lesson, scope)) Merge(first, pattern);
-    learned.args = std::span<const Name>(patterns).subspan(first);
-  }
-
-  // Adds the pattern, filled in, to those from first on, or its styles to
-  // the same one there.
-  void Merge(std::size_t first, Name pattern) {
-    pattern.prefix = Text(pattern.prefix, pattern.fill);
-    pattern.suffix = Text(pattern.suffix, pattern.fill);
-    std::vector<Name>& patterns = learned_.patterns;
-    for (std::size_t i = first; i < patterns.size(); ++i) {
-      if (patterns[i].SamePattern(pattern)) {
-        patterns[i].styles |= pattern.styles;
-        return;
-      }
-    }
-    patterns.push_back(pattern);
-  }
-
-  void NoteUses(std::size_t unit, std::uint64_t uses) {
-    for (int kind = 0; kind < kUseKinds; ++kind) {
-      if (!(uses >> (kWays * kind) & ((1u << kWays) - 1))) continue;
-      HoleUse& use = UseOf(kind);
-      for (auto [way, where] : {std::pair{Way::Written, &use.written},
-                                {Way::AtStart, &use.atStart},
-                                {Way::Bare, &use.bare},
-                                {Way::Declared, &use.declared}}) {
-        if ((uses & UseBit(kind, way)) && !*where) *where = unit;
-      }
-    }
-  }
-
-  HoleUse& UseOf(int kind) {
-    if (kind == 0) return learned_.algUse;
-    if (kind == 1) return learned_.viewUse;
-    if (kind == 2) return learned_.importUse;
-    if (kind < 3 + kStyles) return learned_.eventUse[static_cast<std::size_t>(kind - 3)];
-    return learned_.argUse[static_cast<std::size_t>(kind - 3 - kStyles)];
-  }
-
-  // The text with the algorithm and view names in place of their markers.
-  std::string_view Text(std::string_view text, bool fill) { return fill ? Filled(text) : text; }
-
-  std::string_view Filled(std::string_view text) {
-    std::string& texts = learned_.texts;
-    std::size_t start = texts.size();
-    AppendFilled(texts, text, alg_, view_);
-    return std::string_view(texts).substr(start);
-  }
-
-  Learned& learned_;
-  std::string_view alg_, view_;
-};
-
-// The lesson that the build made of the built-in template that unit's is, or
-// one made now and kept in made. Comparing the texts costs a few microseconds,
-// far less than learning.
-const LessonUnit* LessonOf(const UnitTemplate& unit, bool withView,
-                           std::vector<std::unique_ptr<MadeLesson>>& made) {
-  if (BuiltinCopyOf(unit.templateName, unit.text)) {
-    for (const LessonUnit& lesson : BuiltinLessons()) {
-      if (lesson.templateName == unit.templateName && lesson.withView == withView) return &lesson;
-    }
-  }
-  std::unique_ptr<MadeLesson> lesson = MakeLesson(unit.outputName, unit.text, withView);
-  if (!lesson) return nullptr;
-  return &made.emplace_back(std::move(lesson))->unit;
-}
-
-// The interface among lessons that the module lesson exports, or nothing.
-const LessonUnit* ExportedBy(const LessonUnit& lesson, std::span<const LessonUnit* const> lessons) {
-  const LessonUnit* exported = nullptr;
-  if (lesson.isInterface) return exported;
-  for (const LessonUnit* other : lessons) {
-    if (other && other->isInterface && other->name == lesson.name) exported = other;
-  }
-  return exported;
-}
-
-Learned Learn(std::string_view alg, std::optional<std::string_view> view,
-              std::span<const UnitTemplate> units) {
-  Learned learned;
-  learned.imports.resize(units.size());
-  std::vector<const LessonUnit*> lessons(2 * units.size());  // each unit's, then its interface's
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (IsModula3Unit(units[i].outputName))
-      lessons[i] = LessonOf(units[i], view.has_value(), learned.lessons);
-  }
-  std::span<const LessonUnit* const> own(lessons.data(), units.size());
-  // Every list is made at its full size at once.
-  std::size_t scopes = 0, fixed = 0, patterns = 0, imports = 0, filled = 0;
-  std::size_t longest = std::max(alg.size(), view.value_or("").size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (!lessons[i]) continue;
-    const LessonUnit* exported = lessons[units.size() + i] = ExportedBy(*lessons[i], own);
-    for (const LessonUnit* lesson : {lessons[i], exported}) {
-      if (!lesson) continue;
-      fixed += lesson->fixed.size();
-      patterns += lesson->patterns.size();
-      filled += Teacher::FilledSize(*lesson, longest);
-    }
-    scopes += lessons[i]->scopes.size();
-    imports += lessons[i]->imports.size();
-  }
-  learned.scopes.reserve(scopes);
-  learned.fixed.reserve(fixed);
-  learned.patterns.reserve(patterns);
-  learned.importNames.reserve(imports);
-  learned.texts.reserve(filled);
-  Teacher teacher(learned, alg, view.value_or(""));
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (lessons[i]) teacher.Unit(i, *lessons[i], lessons[units.size() + i]);
-  }
-  return learned;
-}
-// ---------------------------------------------------------------------------
-// Names of the model.
-
-using m3::IsIdentifierChar;
-using m3::IsLetter;
-
-// Eight characters at a time, since most of the check's time went to
-// looking at names: the high bit of each byte of the result is set where
-// that byte of word lies in [lo, hi]. Every byte must be below 0x80, so that
-// no sum carries into the next byte.
-constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x80 * kOnes;
-
-std::uint64_t InRange(std::uint64_t word, unsigned lo, unsigned hi) {
-  return (word + kOnes * (0x80 - lo)) & ~(word + kOnes * (0x7F - hi)) & kHighBits;
-}
-
-// Whether every byte of word is an identifier's (see m3::IsIdentifierChar);
-// adds to small the small letters.
-bool AllIdentifierChars(std::uint64_t word, std::uint64_t& small) {
-  if (word & kHighBits) return false;
-  // Bit 5 set, a capital is its small letter; the small ones have it already,
-  // and shifted by two it is the high bit of its byte.
-  std::uint64_t letters = InRange(word | 0x20 * kOnes, 'a', 'z');
-  small |= letters & word << 2;
-  return (letters | InRange(word, '0', '9') | InRange(word, '_', '_')) == kHighBits;
-}
-
-// An identifier with a small letter, which no reserved word has: what most
-// names are. The words looked at overlap where the size is no multiple of
-// eight; a name of fewer bytes repeats some of them to fill one word.
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || !IsLetter(name[0])) return false;
-  const char* p = name.data();
-  std::size_t size = name.size();
-  std::uint64_t small = 0;
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (!AllIdentifierChars(Load8(p + at), small)) return false;
-    }
-    return AllIdentifierChars(Load8(p + size - 8), small) && small != 0;
-  }
-  std::uint64_t word;
-  if (size >= 4) {
-    word = Load4(p) | std::uint64_t{Load4(p + size - 4)} << 32;
-  } else {
-    auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
-    word = byte(0) * kOnes & ~std::uint64_t{0xFFFFFF};
-    word |= byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
-  }
-  return AllIdentifierChars(word, small) && small != 0;
-}
+// Tables of names.
 
 // The type and print procedure of a declaration group, which repeat as a
 // pair: the print procedure mostly follows from the type.
@@ -350,366 +39,14 @@ struct GroupKey {
   }
 };
 
-// A name that would do: characters that no identifier holds are dropped and
-// the letter after them is capitalised; a name must start with a letter.
-std::string Suggestion(std::string_view name, std::string_view lead) {
-  std::string better;
-  bool capital = false;
-  for (char c : name) {
-    if (!IsIdentifierChar(c)) {
-      capital = true;
-      continue;
-    }
-    better +=
-        capital && IsLetter(c) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    capital = false;
-  }
-  if (better.empty() || !IsLetter(better[0])) better.insert(0, lead);
-  return better;
-}
-
-// "BEGIN" becomes "Begin", for an event; "end", for an argument.
-std::string Recased(std::string_view word, bool capitalFirst) {
-  std::string better;
-  for (char c : word) better += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (capitalFirst)
-    better[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(better[0])));
-  return better;
-}
-
-// Up to the first dot; the whole name without one.
-std::string_view Qualifier(std::string_view name) {
-  return name.substr(0, name.find('.'));
-}
-
-// Each part of a dotted name an identifier and no reserved word; a type has
-// at most two parts.
-bool IsDesignator(std::string_view name, std::size_t maxParts) {
-  std::size_t parts = 1;
-  std::size_t start = 0;
-  bool upperOnly = true;  // only such a part can be a reserved word
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || name[i] == '.') {
-      if (i == start || (upperOnly && m3::IsKeyword(name.substr(start, i - start)))) return false;
-      if (i < name.size() && ++parts > maxParts) return false;
-      start = i + 1;
-      upperOnly = true;
-      continue;
-    }
-    char c = name[i];
-    if (i == start ? !IsLetter(c) : !IsIdentifierChar(c)) return false;
-    upperOnly = upperOnly && c >= 'A' && c <= 'Z';
-  }
-  return true;
-}
-
-// The events' names, looked up without a copy of any. The check runs while
-// the whole model is in memory, so the index is kept small: eight bytes a
-// slot, at most half full, which spares most look-ups a second probe, and
-// only a repeated name has more: the first event of each style. That is all
-// that the checks ask of the events of one name, so that many events of one
-// name cost no pass over them for each. A slot keeps bits of its name's
-// hash, so that a probe that passes another name mostly tells it from the
-// slot alone, not from the event's name.
-class EventIndex {
- public:
-  using Firsts = std::array<int, kStyles>;  // an event for each style, or -1
-
-  explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(2 * events.size() + 16) {
-    hasEarlier_.assign(events.size(), 0);
-    std::vector<std::pair<int, int>> later;  // an event and the first later one of its name
-    for (std::size_t i = events.size(); i-- > 0;) {
-      std::uint64_t hash = NameHash(events[i].name);
-      Entry& slot = slots_[Probe(events[i].name, hash)];
-      if (slot.event >= 0) {
-        hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
-        later.emplace_back(static_cast<int>(i), slot.event);
-      }
-      slot = {static_cast<int>(i), Tag(hash)};
-    }
-    Repeated(later);
-  }
-
-  // Whether an earlier event has the same name: rare, and known without a look-up.
-  bool HasEarlier(std::size_t event) const { return hasEarlier_[event] != 0; }
-
-  // The first event of each style that has the name.
-  Firsts FirstOfEachStyle(std::string_view name) const {
-    Firsts firsts;
-    firsts.fill(-1);
-    int first = slots_[Probe(name, NameHash(name))].event;
-    if (first < 0) return firsts;
-    auto at = std::lower_bound(repeated_.begin(), repeated_.end(), first,
-                               [](const auto& entry, int event) { return entry.first < event; });
-    if (at != repeated_.end() && at->first == first) return at->second;
-    firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(first)].style))] =
-        first;
-    return firsts;
-  }
-
- private:
-  // The firsts of each repeated name, from the pairs of an event and the
-  // next of its name, which come last to first.
-  void Repeated(std::vector<std::pair<int, int>>& later) {
-    std::reverse(later.begin(), later.end());
-    auto next = [&later](int event) {
-      auto at = std::lower_bound(later.begin(), later.end(), std::pair{event, -1});
-      return at != later.end() && at->first == event ? at->second : -1;
-    };
-    for (const std::pair<int, int>& pair : later) {
-      int head = pair.first;
-      if (hasEarlier_[static_cast<std::size_t>(head)]) continue;
-      Firsts& firsts = repeated_.emplace_back(head, Firsts{}).second;
-      firsts.fill(-1);
-      for (int j = head; j >= 0; j = next(j)) {
-        int& first =
-            firsts[static_cast<std::size_t>(StyleOf(events_[static_cast<std::size_t>(j)].style))];
-        if (first < 0) first = j;
-      }
-    }
-  }
-
-  struct Entry {
-    int event = -1;  // none in an empty slot
-    std::uint32_t tag = 0;
-  };
-
-  // Bits of the hash below those that choose the slot.
-  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 16); }
-
-  // The slot of the name, or the empty one where it would go. Where the hash
-  // falls in the slots, which are no power of two in number: the top bits of
-  // its product with that number.
-  std::size_t Probe(std::string_view name, std::uint64_t hash) const {
-    std::size_t at = (hash >> 32) * slots_.size() >> 32;
-    for (std::uint32_t tag = Tag(hash); slots_[at].event >= 0;) {
-      const Entry& slot = slots_[at];
-      if (slot.tag == tag && events_[static_cast<std::size_t>(slot.event)].name == name) break;
-      at = at + 1 == slots_.size() ? 0 : at + 1;
-    }
-    return at;
-  }
-
-  const std::vector<EventFile::Event>& events_;
-  std::vector<Entry> slots_;
-  std::vector<std::pair<int, Firsts>> repeated_;  // by the first event of the name
-  std::vector<std::uint8_t> hasEarlier_;          // bytes, quicker to read than bits
-};
-
-// Verdicts by spelling, for names that repeat, such as those of arguments
-// and the types and print procedures of declaration groups: open
-// addressing, at most an eighth full, since a vocabulary is small and a
-// look-up that mostly finds its spelling in the first slot it tries runs
-// without a branch the processor fails to foresee. Only names that their
-// keys hold whole are kept, so that equal keys are the same spelling.
-template <typename Key, typename Verdict>
-class VerdictCache {
- public:
-  // The verdict on the spelling of key, made by judge unless a slot has it.
-  template <typename Judge>
-  Verdict Of(const Key& key, Judge judge) {
-    if (!key.Whole()) return judge();
-    if (!slots_.empty()) {
-      for (std::size_t at = key.Hash(bits_);; at = (at + 1) & mask_) {
-        const Slot& slot = slots_[at];
-        if (!slot.used) break;
-        if (slot.key == key) return slot.verdict;
-      }
-    }
-    Verdict verdict = judge();
-    Add({key, verdict, true});
-    return verdict;
-  }
-
- private:
-  struct Slot {
-    Key key{};
-    Verdict verdict{};
-    bool used = false;
-  };
-
-  void Add(const Slot& slot) {
-    if (8 * (size_ + 1) > slots_.size()) Grow();
-    Place(slot);
-    ++size_;
-  }
-
-  void Place(const Slot& slot) {
-    std::size_t at = slot.key.Hash(bits_);
-    while (slots_[at].used) at = (at + 1) & mask_;
-    slots_[at] = slot;
-  }
-
-  void Grow() {
-    bits_ = slots_.empty() ? 6 : bits_ + 1;
-    mask_ = (std::size_t{1} << bits_) - 1;
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(mask_ + 1));
-    for (const Slot& slot : old) {
-      if (slot.used) Place(slot);
-    }
-  }
-
-  int bits_ = 0;  // of the slots' number
-  std::size_t mask_ = 0;
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
-};
-
-// Values by name, keyed by views of names that outlive the table: of the
-// lessons, of Learned::texts or of the event file. A list in the order the
-// names came, and slots that index it, at most half full: two allocations
-// however many names, where a map node-based would make one for each.
-template <typename Value>
-class NameTable {
- public:
-  // No names, and the room they took kept.
-  void Clear() {
-    entries_.clear();
-    slots_.clear();
-    bits_ = 0;
-  }
-
-  // Room for that many names, so that adding them moves nothing.
-  void Reserve(std::size_t names) {
-    entries_.reserve(names);
-    while (std::size_t{1} << bits_ < 2 * names + 2 || bits_ < 6) ++bits_;
-    slots_.assign(std::size_t{1} << bits_, 0);
-  }
-
-  // The name's value: a new Value{} when the name is new.
-  Value& operator[](std::string_view name) {
-    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
-    std::uint32_t& slot = slots_[At(name)];
-    if (slot == 0) {
-      entries_.emplace_back(name, Value{});
-      slot = static_cast<std::uint32_t>(entries_.size());
-    }
-    return entries_[slot - 1].second;
-  }
-
-  const Value* Find(std::string_view name) const {
-    if (slots_.empty()) return nullptr;
-    std::uint32_t slot = slots_[At(name)];
-    return slot == 0 ? nullptr : &entries_[slot - 1].second;
-  }
-
- private:
-  // The slot that numbers the name's entry (from 1), or the empty one where it would go.
-  std::size_t At(std::string_view name) const {
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = NameHash(name) >> (64 - bits_);; at = (at + 1) & mask) {
-      std::uint32_t slot = slots_[at];
-      if (slot == 0 || entries_[slot - 1].first == name) return at;
-    }
-  }
-
-  void Grow() {
-    bits_ = slots_.empty() ? 6 : bits_ + 1;
-    slots_.assign(std::size_t{1} << bits_, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-      slots_[At(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
-  }
-
-  int bits_ = 0;  // of the slots' number
-  std::vector<std::pair<std::string_view, Value>> entries_;
-  std::vector<std::uint32_t> slots_;
-};
-
-// The first of a list of items by name, such as an event's arguments or the
-// file's imports: a loop over the items where they are few, as in most
-// files, and a table where they are many, so that looking up each of many
-// items costs no loop over all of them.
-template <typename Item>
-class NameIndex {
- public:
-  static constexpr std::size_t kNone = SIZE_MAX;
-
-  void Reset(std::span<const Item> items) {
-    items_ = items;
-    if (items.size() <= kLooped) return;
-    table_.Clear();
-    table_.Reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      std::uint32_t& first = table_[items[i].name];
-      if (!first) first = static_cast<std::uint32_t>(i + 1);
-    }
-  }
-
-  // The first item with the name, or kNone.
-  std::size_t First(std::string_view name) const {
-    if (items_.size() > kLooped) {
-      const std::uint32_t* first = table_.Find(name);
-      return first ? *first - 1 : kNone;
-    }
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i].name == name) return i;
-    }
-    return kNone;
-  }
-
- private:
-  static constexpr std::size_t kLooped = 16;
-
-  std::span<const Item> items_;
-  NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first item
-};
-
 // ---------------------------------------------------------------------------
 // The checks.
 
-class Checker {
- private:
-  // The pattern through which two events of the same name make one name
-  // twice, and its unit.
-  struct SameName {
-    std::size_t unit;
-    const Name* pattern;
-  };
-
-  struct Clash {
-    std::string unit;
-    std::string name;
-    std::string other;
-  };
-
-  // A fixed name that a model name must not be, where it is declared; made
-  // into a Clash only for a warning.
-  struct Forbidden {
-    std::size_t unit;
-    FixedName name;
-  };
-
-  struct EventPair {
-    const Name* a;
-    unsigned stylesA;
-    const Name* b;
-    unsigned stylesB;
-    std::size_t unit;
-    bool slices;  // b's name is a slice of a's
-    // Where it slices, what an event's name must start and end with.
-    std::string_view head, tail;
-  };
-  struct ArgPair {
-    const Name* arg;
-    const Name* other;
-    std::size_t unit;
-  };
-  // What the scopes made once per event of one style ask of its arguments.
-  struct StyleScope {
-    std::optional<std::size_t> argsDeclaredIn;
-    NameTable<std::uint32_t> forbiddenArgs;            // the number of its Forbidden
-    std::array<std::uint32_t, 256> forbiddenFirsts{};  // Shapes
-    std::vector<ArgPair> argEventPairs;
-    std::vector<ArgPair> argArgPairs;
-  };
-
+class Checker : public ForbiddenNames {
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
-      : file_(file), learned_(learned), alg_(alg), view_(view), units_(units), index_(file.events) {
-    IndexImports();
-  }
+      : ForbiddenNames(file, learned, alg, units), view_(view), index_(file.events) {}
 
   std::vector<Warning> Run() {
     RunNames();
@@ -724,15 +61,6 @@ class Checker {
   }
 
  private:
-  void Warn(std::int64_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
-
-  // A unit's name, which holds the algorithm and view names, taken from file names.
-  std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
-
-  // A text of the input in a message, quoted or bare: see Quoting.h.
-  static std::string Quoted(std::string_view text) { return QuotedForMessage(text); }
-  static std::string Shown(std::string_view text) { return ShownForMessage(text); }
-
   // What is wrong with a name that the units write as use says, or "".
   // A name that the units do not write, or a plain one: nothing to say.
   static bool IsQuiet(std::string_view name, const HoleUse& use) {
@@ -741,12 +69,12 @@ class Checker {
 
   std::string NameFault(std::string_view name, const HoleUse& use) const {
     if (IsQuiet(name, use)) return {};
-    bool clean = std::all_of(name.begin(), name.end(), IsIdentifierChar) && !name.empty();
+    bool clean = std::all_of(name.begin(), name.end(), m3::IsIdentifierChar) && !name.empty();
     if (!clean) {
       return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
              " makes names of it";
     }
-    if (use.atStart && !IsLetter(name[0])) {
+    if (use.atStart && !m3::IsLetter(name[0])) {
       return "does not start with a letter, and " + Unit(*use.atStart) + " starts names with it";
     }
     if (use.bare && m3::IsKeyword(name)) {
@@ -765,25 +93,16 @@ class Checker {
 
   void RunNames() {
     if (std::string fault = NameFault(alg_, learned_.algUse); !fault.empty()) {
-      Warn(0, "the algorithm name " + Quoted(alg_) + " comes from the file name; it " + fault +
-                  ": rename the file, for example to " + Better(alg_, true, "Alg") + ".evt");
+      Warn(0, "the algorithm name " + QuotedForMessage(alg_) + " comes from the file name; it " +
+                  fault + ": rename the file, for example to " + Better(alg_, true, "Alg") +
+                  ".evt");
     }
     if (!view_) return;
     if (std::string fault = NameFault(*view_, learned_.viewUse); !fault.empty()) {
-      Warn(0, "the view name " + Quoted(*view_) +
+      Warn(0, "the view name " + QuotedForMessage(*view_) +
                   " comes from the file name of the view option; it " + fault +
                   ": rename that file so that its name without extension is, for example, " +
                   Better(*view_, true, "View"));
-    }
-  }
-
-  void IndexImports() {
-    fileImports_.Reset(file_.imports);
-    for (std::size_t i = 0; i < file_.imports.size(); ++i) {
-      std::string_view name = file_.imports[i].name;
-      if (fileImports_.First(name) != i) continue;
-      distinctImports_.push_back(static_cast<std::uint32_t>(i));
-      if (!name.empty()) AddShape(importShapes_, name);
     }
   }
 
@@ -793,12 +112,12 @@ class Checker {
       if (fault.empty()) continue;
       std::string_view name = import.name;
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
-        Warn(import.line, "IMPORT " + Shown(name) +
+        Warn(import.line, "IMPORT " + ShownForMessage(name) +
                               " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
                               Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " +
-                              Shown(Qualifier(name)));
+                              ShownForMessage(Qualifier(name)));
       } else {
-        Warn(import.line, "the imported name " + Quoted(name) + " " + fault +
+        Warn(import.line, "the imported name " + QuotedForMessage(name) + " " + fault +
                               ": import the interface by its own name, or remove the import");
       }
     }
@@ -844,237 +163,12 @@ class Checker {
       so = Unit(unit) + " imports itself";
     } else if (back) {
       so = Unit(*back) + " imports it, and it imports " +
-           Shown(*InterfaceOf(units_[*back].outputName));
+           ShownForMessage(*InterfaceOf(units_[*back].outputName));
     }
-    std::string name = Shown(import.name);
+    std::string name = ShownForMessage(import.name);
     Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
                           ", which this run generates, so " + so + ": remove " + name +
                           " from IMPORT");
-  }
-
-  // What a scope's fixed name is, for a clash message.
-  std::string Where(const FixedName& name) const {
-    switch (name.origin) {
-      case Origin::Declared:
-        return name.fromRunNames ? "the template derives it from the algorithm or view name"
-                                 : "the template declares it too";
-      case Origin::Imported: return "the template imports it";
-      case Origin::ModelImport: return "the event file imports it";
-    }
-    return "";
-  }
-
-  Clash ClashOf(const Forbidden& forbidden) const {
-    return {Unit(forbidden.unit), std::string(forbidden.name.text), Where(forbidden.name)};
-  }
-
-  std::string ClashText(const std::string& subject, const Clash& clash,
-                        std::string_view fix) const {
-    return subject + " makes " + clash.unit + " declare " + Quoted(clash.name) +
-           " twice in one scope, where " + clash.other + ": " + std::string(fix);
-  }
-
-  // Fixed names of every scope, the event file's imports among them, and
-  // what each pattern of a model name must therefore not be.
-  void ScopesOfTheRun() {
-    Reserve();
-    std::vector<FixedName> imports;  // of the event file, in the scope at hand
-    for (const LearnedScope& scope : learned_.scopes) {
-      std::span<const FixedName> own = scope.fixed;
-      imports.clear();
-      if (scope.modelImports) ModelImports(scope, own, imports);
-      // The event file's imports come last, and have warnings of their own.
-      RunNameClashes(scope, own);
-      const std::span<const FixedName> fixed[] = {own, imports};
-      for (const Name& pattern : scope.events) {
-        for (std::span<const FixedName> names : fixed) {
-          for (const FixedName& f : names) ForbidEvent(pattern, pattern.styles, scope.unit, f);
-        }
-      }
-      if (scope.style < 0) {
-        GlobalPairs(scope);
-        continue;
-      }
-      StyleScope& style = styleScopes_[static_cast<std::size_t>(scope.style)];
-      std::span<const Name> args = scope.args;
-      for (const Name& arg : args) {
-        if (!style.argsDeclaredIn) style.argsDeclaredIn = scope.unit;
-        for (std::span<const FixedName> names : fixed) {
-          for (const FixedName& f : names) ForbidArg(style, arg, scope.unit, f);
-        }
-        for (const Name& event : scope.events)
-          style.argEventPairs.push_back({&arg, &event, scope.unit});
-        for (const Name& other : args) {
-          if (&other != &arg) style.argArgPairs.push_back({&arg, &other, scope.unit});
-        }
-      }
-    }
-  }
-
-  // Room for every forbidden name that the scopes may make: one for each
-  // pattern and fixed name.
-  void Reserve() {
-    std::size_t events = 0;
-    std::array<std::size_t, kStyles> args{};
-    for (const LearnedScope& scope : learned_.scopes) {
-      std::size_t fixed = scope.fixed.size() + file_.imports.size();
-      events += scope.events.size() * fixed;
-      if (scope.style >= 0)
-        args[static_cast<std::size_t>(scope.style)] += scope.args.size() * fixed;
-    }
-    forbiddenEvents_.Reserve(events);
-    std::size_t all = events;
-    for (std::size_t s = 0; s < kStyles; ++s) {
-      styleScopes_[s].forbiddenArgs.Reserve(args[s]);
-      all += args[s];
-    }
-    forbidden_.reserve(all);
-  }
-
-  // The event file's imports as names of a scope that declares them, each
-  // once, since the writer imports a name once: those that the scope imports
-  // itself are left out, and those that it declares clash. The scope's names
-  // are looked up among the imports, so that each list is passed once.
-  void ModelImports(const LearnedScope& scope, std::span<const FixedName> own,
-                    std::vector<FixedName>& imports) {
-    ownNames_.assign(file_.imports.size(), {});
-    for (const FixedName& f : own) {
-      if (!MayBeAmong(importShapes_, f.text)) continue;
-      std::size_t first = fileImports_.First(f.text);
-      if (first == ImportIndex::kNone) continue;
-      OwnName& name = ownNames_[first];
-      if (f.origin == Origin::Imported) {
-        name.imported = true;
-      } else if (!name.declared) {
-        name.declared = &f;
-      }
-    }
-    for (std::uint32_t i : distinctImports_) {
-      const EventFile::Import& import = file_.imports[i];
-      if (ownNames_[i].imported) continue;
-      imports.push_back({import.name, Origin::ModelImport, false});
-      if (const FixedName* declared = ownNames_[i].declared) ImportClash(scope, *declared, import);
-    }
-  }
-
-  void ForbidEvent(const Name& pattern, unsigned styles, std::size_t unit, const FixedName& f) {
-    std::optional<std::string_view> name = pattern.Match(f.text);
-    if (!name) return;
-    AddShape(forbiddenFirsts_, *name);
-    std::array<std::uint32_t, kStyles>& firsts = forbiddenEvents_[*name];
-    std::uint32_t made = 0;
-    for (std::size_t s = 0; s < kStyles; ++s) {
-      if (!(styles & (1u << s)) || firsts[s]) continue;
-      if (!made) made = Keep(unit, f);
-      firsts[s] = made;
-    }
-  }
-
-  void ForbidArg(StyleScope& style, const Name& pattern, std::size_t unit, const FixedName& f) {
-    std::optional<std::string_view> name = pattern.Match(f.text);
-    if (!name) return;
-    AddShape(style.forbiddenFirsts, *name);
-    std::uint32_t& first = style.forbiddenArgs[*name];
-    if (!first) first = Keep(unit, f);
-  }
-
-  // The number (from 1) of a kept Forbidden.
-  std::uint32_t Keep(std::size_t unit, const FixedName& f) {
-    forbidden_.push_back({unit, f});
-    return static_cast<std::uint32_t>(forbidden_.size());
-  }
-
-  const Forbidden& Kept(std::uint32_t number) const { return forbidden_[number - 1]; }
-
-  // An import that a scope declares already.
-  void ImportClash(const LearnedScope& scope, const FixedName& declared,
-                   const EventFile::Import& import) {
-    std::string name(import.name);
-    Warn(import.line, ClashText("IMPORT " + Shown(name), {Unit(scope.unit), name, Where(declared)},
-                                "remove the import, which the unit cannot take"));
-  }
-
-  // A name made of the algorithm or view name that the scope has twice.
-  void RunNameClashes(const LearnedScope& scope, std::span<const FixedName> fixed) {
-    // A clash needs a name made of the algorithm or view name, so only the
-    // texts of those are looked for.
-    made_.clear();
-    for (const FixedName& f : fixed) {
-      if (f.fromRunNames) made_.push_back(f.text);
-    }
-    for (std::size_t i = 0; i < fixed.size() && !made_.empty(); ++i) {
-      const FixedName& f = fixed[i];
-      if (std::find(made_.begin(), made_.end(), f.text) == made_.end()) continue;
-      auto same = [&f](const FixedName& g) { return g.text == f.text; };
-      auto earlier =
-          std::find_if(fixed.begin(), fixed.begin() + static_cast<std::ptrdiff_t>(i), same);
-      if (earlier == fixed.begin() + static_cast<std::ptrdiff_t>(i)) continue;
-      const FixedName& first = *earlier;
-      if (!f.fromRunNames && !first.fromRunNames) continue;
-      bool implemented = f.procedure && first.procedure && (f.inherited || first.inherited);
-      if (implemented) continue;
-      if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
-      const FixedName& other = f.fromRunNames ? first : f;
-      Warn(0, ClashText("the algorithm name " + Quoted(alg_),
-                        {Unit(scope.unit), std::string(f.text), Where(other)},
-                        "rename the file, for example to " + Shown(alg_) + "Alg.evt"));
-    }
-  }
-
-  // Two patterns of one scope through which two events make the same name.
-  void GlobalPairs(const LearnedScope& scope) {
-    std::span<const Name> events = scope.events;
-    if (events.empty()) return;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      for (std::size_t j = 0; j < events.size(); ++j) {
-        const Name& a = events[i];
-        const Name& b = events[j];
-        unsigned stylesA = a.styles, stylesB = b.styles;
-        if (i == j) {
-          for (int s = 0; s < kStyles; ++s) {
-            for (int t = 0; t < kStyles; ++t) {
-              bool both = (stylesA & (1u << s)) && (stylesA & (1u << t));
-              auto& clash =
-                  sameNameClash_[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
-              if (both && !clash) clash = SameName{scope.unit, &a};
-            }
-          }
-          continue;
-        }
-        bool prefixes = a.prefix.starts_with(b.prefix) || b.prefix.starts_with(a.prefix);
-        bool suffixes = a.suffix.ends_with(b.suffix) || b.suffix.ends_with(a.suffix);
-        if (!prefixes || !suffixes) continue;
-        // When b's prefix and suffix hold a's, the other event's name is a
-        // slice of this one's ("FooArgs" against "Foo" for "" and "Args"); that
-        // way round alone is enough, and costs no copy.
-        bool slices = b.prefix.starts_with(a.prefix) && b.suffix.ends_with(a.suffix);
-        bool reverseSlices = a.prefix.starts_with(b.prefix) && a.suffix.ends_with(b.suffix);
-        if (slices || !reverseSlices) {
-          eventPairs_.push_back({&a, stylesA, &b, stylesB, scope.unit, slices, {}, {}});
-          EventPair& pair = eventPairs_.back();
-          if (slices) {
-            pair.head = b.prefix.substr(a.prefix.size());
-            pair.tail = b.suffix.substr(0, b.suffix.size() - a.suffix.size());
-          }
-        }
-      }
-    }
-  }
-
-  // The lengths of a set's names, such as the forbidden ones, by first
-  // letter: most names are known to be outside the set without a look-up.
-  using Shapes = std::array<std::uint32_t, 256>;
-
-  static std::uint32_t LengthBit(std::string_view name) {
-    return 1u << std::min<std::size_t>(name.size(), 31);
-  }
-
-  static void AddShape(Shapes& shapes, std::string_view name) {
-    shapes[static_cast<unsigned char>(name[0])] |= LengthBit(name);
-  }
-
-  static bool MayBeAmong(const Shapes& shapes, std::string_view name) {
-    return !name.empty() && (shapes[static_cast<unsigned char>(name[0])] & LengthBit(name)) != 0;
   }
 
   // Most files have nothing to be said about their arguments' names, types
@@ -1130,17 +224,17 @@ class Checker {
     std::string fault =
         NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
     if (fault.empty()) return;
-    Warn(event.line, "event name " + Quoted(event.name) + " " + fault +
+    Warn(event.line, "event name " + QuotedForMessage(event.name) + " " + fault +
                          ": rename the event, for example to " +
-                         Quoted(Better(event.name, true, "E")));
+                         QuotedForMessage(Better(event.name, true, "E")));
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
     const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
     if (!firsts) return;
     if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
-      Warn(event.line,
-           ClashText("event " + Quoted(event.name), ClashOf(Kept(clash)), "rename the event"));
+      Warn(event.line, ClashText("event " + QuotedForMessage(event.name), ClashOf(Kept(clash)),
+                                 "rename the event"));
     }
   }
 
@@ -1173,9 +267,9 @@ class Checker {
     const EventFile::Event& first = later ? second : event;
     const EventFile::Event& last = later ? event : second;
     std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-    Warn(last.line, ClashText("event " + Quoted(last.name),
+    Warn(last.line, ClashText("event " + QuotedForMessage(last.name),
                               {Unit(pair.unit), made,
-                               "event " + Shown(first.name) + " on line " +
+                               "event " + ShownForMessage(first.name) + " on line " +
                                    std::to_string(first.line) + " makes it too"},
                               "rename one of them"));
   }
@@ -1207,10 +301,10 @@ class Checker {
         *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
     std::string made =
         std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
-    Warn(event.line, ClashText("event " + Quoted(event.name),
+    Warn(event.line, ClashText("event " + QuotedForMessage(event.name),
                                {Unit(clash.unit), made,
                                 "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
-                                    " event " + Shown(earlier.name) + " on line " +
+                                    " event " + ShownForMessage(earlier.name) + " on line " +
                                     std::to_string(earlier.line) + " makes it too"},
                                "rename one of them"));
   }
@@ -1289,21 +383,22 @@ class Checker {
     const EventFile::EventArg& arg = args[a];
     if (argIndex_.First(arg.name) >= a) return;
     Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                       Unit(*scope.argsDeclaredIn) + " declares " + Quoted(arg.name) +
+                       Unit(*scope.argsDeclaredIn) + " declares " + QuotedForMessage(arg.name) +
                        " twice in one scope: rename one of them");
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
-    return "argument " + Quoted(arg.name) + " of " + Shown(event.name);
+    return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name);
   }
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
     std::string fault = NameFault(arg.name, use);
     if (fault.empty()) return;
-    Warn(arg.line, "argument name " + Quoted(arg.name) + " of " + Shown(event.name) + " " + fault +
+    Warn(arg.line, "argument name " + QuotedForMessage(arg.name) + " of " +
+                       ShownForMessage(event.name) + " " + fault +
                        ": rename the argument, for example to " +
-                       Quoted(Better(arg.name, false, "a")));
+                       QuotedForMessage(Better(arg.name, false, "a")));
   }
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
@@ -1334,10 +429,10 @@ class Checker {
       std::optional<std::string_view> other = pair.other->Match(made);
       std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
       if (b >= a) continue;
-      Warn(arg.line,
-           ClashText(subject(),
-                     {Unit(pair.unit), made, "argument " + Quoted(args[b].name) + " makes it too"},
-                     "rename one of them"));
+      Warn(arg.line, ClashText(subject(),
+                               {Unit(pair.unit), made,
+                                "argument " + QuotedForMessage(args[b].name) + " makes it too"},
+                               "rename one of them"));
     }
   }
 
@@ -1406,10 +501,11 @@ class Checker {
             int kindIndex) {
     if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + Quoted(arg.name) + " of " + Shown(event.name) + kind.verb;
+      return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
+             kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
-      Warn(arg.line, subject() + Quoted(name) + ", which is not a Modula-3 " + kind.what +
+      Warn(arg.line, subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what +
                          ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
       return;
     }
@@ -1503,51 +599,28 @@ class Checker {
       if (!IsEventKeyword(word)) continue;
       if (word.size() == line.size()) continue;
       Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
-                                    Quoted(line) +
+                                    QuotedForMessage(line) +
                                     ", which reads like an event declaration: end the section "
                                     "with a blank line before the events");
       return;
     }
   }
 
-  const EventFile& file_;
-  const Learned& learned_;
-  std::string_view alg_;
   std::optional<std::string_view> view_;
-  std::span<const UnitTemplate> units_;
   EventIndex index_;
-  std::vector<Warning> warnings_;
-  // The names that an event must not have, with the number of the Forbidden
-  // that says why for each style; 0 for a style that may have it.
-  NameTable<std::array<std::uint32_t, kStyles>> forbiddenEvents_;
-  std::vector<Forbidden> forbidden_;
-  std::vector<std::string_view> made_;  // RunNameClashes's, kept for its room
-  Shapes forbiddenFirsts_{};
   // Whether anything is to be said about an interface, which is nothing once
   // every unit that writes it imports it or its warning is out: by style, for
   // types and print procedures.
   enum class Said : std::uint8_t { Unknown, Maybe, Nothing };
   std::array<std::array<NameTable<Said>, 2>, kStyles> importedEverywhere_;
   NameTable<bool> told_;  // interfaces already said to be missing
-  // The event file's imports by name.
-  using ImportIndex = NameIndex<EventFile::Import>;
-  ImportIndex fileImports_;
-  Shapes importShapes_{};
-  std::vector<std::uint32_t> distinctImports_;  // the first import of each name
-  // What a scope's own names are of each of the file's imports, for ModelImports.
-  struct OwnName {
-    bool imported = false;
-    const FixedName* declared = nullptr;
-  };
-  std::vector<OwnName> ownNames_;
   // The verdicts on spellings, and the styles whose events need a closer
-  // look, as bits of verdicts: see Vocabulary.
+  // look, as bits of verdicts: see Vocabulary. An argument's verdict takes
+  // two bits of its byte for each style, a group's one.
+  static_assert(2 * kStyles <= 8, "each verdict's bits fit in its byte");
   VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
   VerdictCache<GroupKey, std::uint8_t> groupVerdicts_;
   unsigned argLooks_ = 0, groupLooks_ = 0;
-  std::array<std::array<std::optional<SameName>, kStyles>, kStyles> sameNameClash_;
-  std::vector<EventPair> eventPairs_;
-  std::array<StyleScope, kStyles> styleScopes_;
   using ArgumentIndex = NameIndex<EventFile::EventArg>;
   ArgumentIndex argIndex_;  // of the event whose arguments are looked at
 };

@@ -9,21 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "UnitTemplate.h"
 #include "Warning.h"
 
 namespace tessel {
 
 struct EventFile;
-
-// A unit that the run will write: its output file's name, and its template's
-// text and name. A text that is the built-in template of that name, byte for
-// byte, is checked with what the build learned from it; any other is learned
-// from now.
-struct UnitTemplate {
-  std::string outputName;
-  std::string_view text;
-  std::string_view templateName;
-};
 
 // The warnings for file, ordered by line, those without a line first. What
 // the units declare, import and use is learned by expanding each template
