@@ -25,3 +25,32 @@ readRunOptions() {
   done
   [[ -n $eventFile && $runs =~ ^[0-9]+$ ]] && ((runs >= 1)) || usage
 }
+
+# The median of the per-run ratios a[i] / b[i] of two lists of times.
+ratio() {
+  local -n a=$1 b=$2
+  local r=() i
+  for ((i = 0; i < runs; i++)); do
+    r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { printf "%.4f", x / y }')")
+  done
+  median "${r[@]}"
+}
+
+# timeInTurn F1 A1 F2 A2 F3 A3: one untimed run of each timing function F,
+# then runs rounds in which each F appends its time to the array named A, the
+# order rotating from round to round so that all see the same load.
+timeInTurn() {
+  local fns=("$1" "$3" "$5") i k
+  local -n times0=$2 times1=$4 times2=$6
+  times0=() times1=() times2=()
+  for fn in "${fns[@]}"; do "$fn" >/dev/null; done
+  for ((i = 0; i < runs; i++)); do
+    for ((k = 0; k < 3; k++)); do
+      case $(((i + k) % 3)) in
+        0) times0+=("$("${fns[0]}")") ;;
+        1) times1+=("$("${fns[1]}")") ;;
+        2) times2+=("$("${fns[2]}")") ;;
+      esac
+    done
+  done
+}

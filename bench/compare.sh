@@ -61,29 +61,7 @@ timeFloor() {
   "$timeit" "$work/floor" "$floor" "${sizes[@]}"
 }
 
-timeTessel >/dev/null
-timeCp >/dev/null
-timeFloor >/dev/null
-tesselTimes=()
-cpTimes=()
-floorTimes=()
-for ((i = 0; i < runs; i++)); do
-  case $((i % 3)) in
-    0) tesselTimes+=("$(timeTessel)"); cpTimes+=("$(timeCp)"); floorTimes+=("$(timeFloor)") ;;
-    1) cpTimes+=("$(timeCp)"); floorTimes+=("$(timeFloor)"); tesselTimes+=("$(timeTessel)") ;;
-    2) floorTimes+=("$(timeFloor)"); tesselTimes+=("$(timeTessel)"); cpTimes+=("$(timeCp)") ;;
-  esac
-done
-
-# The median of the per-run ratios a[i] / b[i] of two lists of times.
-ratio() {
-  local -n a=$1 b=$2
-  local r=() i
-  for ((i = 0; i < runs; i++)); do
-    r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { printf "%.4f", x / y }')")
-  done
-  median "${r[@]}"
-}
+timeInTurn timeTessel tesselTimes timeCp cpTimes timeFloor floorTimes
 
 awk -v file="$eventFile" -v files="${#outputs[@]}" -v bytes="$bytes" -v runs="$runs" \
     -v t="$(median "${tesselTimes[@]}")" -v c="$(median "${cpTimes[@]}")" \

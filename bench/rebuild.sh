@@ -43,35 +43,13 @@ timeCp() { "$timeit" "$work/cp" cp "${outputs[@]}" .; }
 timeReplaced() { "$timeit" "$work/replaced" "$tessel" "${templates[@]}" "$eventFile"; }
 
 stamps=$(stat -c '%n %y' "$work"/unchanged/*)
-timeUnchanged >/dev/null
-timeCp >/dev/null
-timeReplaced >/dev/null
-unchangedTimes=()
-cpTimes=()
-replacedTimes=()
-for ((i = 0; i < runs; i++)); do
-  case $((i % 3)) in
-    0) unchangedTimes+=("$(timeUnchanged)"); cpTimes+=("$(timeCp)"); replacedTimes+=("$(timeReplaced)") ;;
-    1) cpTimes+=("$(timeCp)"); replacedTimes+=("$(timeReplaced)"); unchangedTimes+=("$(timeUnchanged)") ;;
-    2) replacedTimes+=("$(timeReplaced)"); unchangedTimes+=("$(timeUnchanged)"); cpTimes+=("$(timeCp)") ;;
-  esac
-done
+timeInTurn timeUnchanged unchangedTimes timeCp cpTimes timeReplaced replacedTimes
 
 # The runs must have left every output alone, bytes and time stamps.
 if [[ $(stat -c '%n %y' "$work"/unchanged/*) != "$stamps" ]] || ! diff -r "$work/ref" "$work/unchanged" >/dev/null; then
   echo "$0: tessel --write-if-changed replaced outputs" >&2
   exit 1
 fi
-
-# The median of the per-run ratios a[i] / b[i] of two lists of times.
-ratio() {
-  local -n a=$1 b=$2
-  local r=() i
-  for ((i = 0; i < runs; i++)); do
-    r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { printf "%.4f", x / y }')")
-  done
-  median "${r[@]}"
-}
 
 awk -v file="$eventFile" -v files="${#outputs[@]}" -v bytes="$bytes" -v runs="$runs" \
     -v u="$(median "${unchangedTimes[@]}")" -v c="$(median "${cpTimes[@]}")" \
