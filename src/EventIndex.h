@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EventFile.h"
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 #include "ShortKey.h"
 
 namespace tessel {

@@ -16,7 +16,7 @@
 
 #include "EventFile.h"
 #include "NameTable.h"
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 #include "Quoting.h"
 #include "RunLessons.h"
 #include "UnitTemplate.h"

@@ -1,6 +1,6 @@
 // What the event-file check (ModelCheck.h) learns from a template: it expands
 // the template once over a small probe file whose names are markers, and
-// reads the unit it makes as a lesson (ProbeScans.h), before the algorithm
+// reads the unit it makes as a lesson (StoredLessons.h), before the algorithm
 // and view names are known. The build stores the lessons of the built-in
 // templates; a run makes those of a template directory.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 
 namespace tessel {
 

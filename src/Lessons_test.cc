@@ -4,12 +4,27 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 #include "TemplateBundle.h"
 
 namespace tessel {
 namespace {
+
+// Two lessons field by field, each list element by element.
+void ExpectSameLesson(const LessonUnit& stored, const LessonUnit& made) {
+  EXPECT_EQ(stored.templateName, made.templateName);
+  EXPECT_EQ(stored.withView, made.withView);
+  EXPECT_EQ(stored.name, made.name);
+  EXPECT_EQ(stored.isInterface, made.isInterface);
+  EXPECT_EQ(stored.uses, made.uses);
+  EXPECT_TRUE(std::ranges::equal(stored.imports, made.imports)) << "imports";
+  EXPECT_TRUE(std::ranges::equal(stored.scopes, made.scopes)) << "scopes";
+  EXPECT_TRUE(std::ranges::equal(stored.fixed, made.fixed)) << "fixed names";
+  EXPECT_TRUE(std::ranges::equal(stored.patterns, made.patterns)) << "patterns";
+  EXPECT_TRUE(std::ranges::equal(stored.sites, made.sites)) << "sites";
+}
 
 // What the build stored for the built-in templates is what the probe teaches
 // them now, so a run that uses it learns the same.
@@ -25,7 +40,8 @@ TEST(Lessons, TheStoredLessonsAreThoseOfTheBuiltinTemplates) {
       };
       auto found = std::find_if(BuiltinLessons().begin(), BuiltinLessons().end(), same);
       ASSERT_NE(found, BuiltinLessons().end()) << stored.name;
-      EXPECT_EQ(LessonSource(*found, 0), LessonSource(lesson->unit, 0)) << stored.name;
+      SCOPED_TRACE(std::string(stored.name) + (withView ? " with a view" : ""));
+      ExpectSameLesson(*found, lesson->unit);
     }
   }
   EXPECT_EQ(units, 40u);  // the 20 interfaces and modules, with and without a view name

@@ -12,7 +12,7 @@
 #include "ModelNames.h"
 #include "Modula3Tokens.h"
 #include "NameTable.h"
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 #include "Quoting.h"
 #include "RunLessons.h"
 #include "ShortKey.h"

@@ -1,5 +1,5 @@
 // What the run's units teach the event-file check: the lessons of their
-// templates (ProbeScans.h), with the algorithm and view names filled in.
+// templates (StoredLessons.h), with the algorithm and view names filled in.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Lessons.h"
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 #include "UnitTemplate.h"
 
 namespace tessel {

@@ -39,6 +39,8 @@ struct LessonName {
   bool fill = false;
   bool procedure = false;
   bool imported = false;  // an import, in the unit's own scope
+
+  bool operator==(const LessonName&) const = default;
 };
 
 // How a scope comes to declare a fixed name.
@@ -52,6 +54,8 @@ struct LessonFixed {
   bool fromRunNames = false;  // made of the algorithm or view name
   bool procedure = false;     // a procedure, which a module may implement for its interface
   bool inherited = false;     // declared by the interface that the module exports
+
+  bool operator==(const LessonFixed&) const = default;
 };
 
 // A name that a scope declares for each name of the model of a kind (hole:
@@ -63,6 +67,7 @@ struct LessonPattern {
   bool fill = false;        // prefix or suffix holds a marker of the algorithm or view name
   bool imported = false;    // an import, which the module does not inherit
 
+  bool operator==(const LessonPattern&) const = default;
   bool SamePattern(const LessonPattern& other) const {
     return prefix == other.prefix && hole == other.hole && suffix == other.suffix;
   }
@@ -92,6 +97,8 @@ struct LessonScope {
   // No name needs the algorithm or view name filled in and no pattern is
   // imported, so a run uses the names as they are stored.
   bool asStored = true;
+
+  bool operator==(const LessonScope&) const = default;
 };
 
 // Where the unit writes a type or print procedure of an event of the style.
@@ -99,6 +106,8 @@ struct LessonSite {
   bool printProc = false;
   std::uint8_t style = 0;
   std::uint32_t scope = 0;
+
+  bool operator==(const LessonSite&) const = default;
 };
 
 struct LessonUnit {

@@ -1,5 +1,5 @@
 // The program that makes the stored lessons has none to start from.
-#include "ProbeScans.h"
+#include "StoredLessons.h"
 
 namespace tessel {
 
