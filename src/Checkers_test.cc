@@ -12,6 +12,7 @@
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
 #include "NestingLimit.h"
+#include "Repeat.h"
 #include "SmallStack.h"
 
 namespace tessel {
@@ -503,12 +504,6 @@ TEST(CheckModula3, AModuleMayNotDeclareAgainWhatItsInterfaceDeclares) {
 
 namespace tessel {
 namespace {
-
-std::string Repeat(std::string_view text, int times) {
-  std::string repeated;
-  for (int i = 0; i < times; ++i) repeated += text;
-  return repeated;
-}
 
 static_assert(kMaxNesting == 256, "the messages below name the limit");
 constexpr std::string_view kTooDeep = "nesting deeper than 256 levels";

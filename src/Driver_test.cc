@@ -1291,25 +1291,21 @@ TEST(DriverWarnings, ANulBeforeTheEndOfTheFileIsWarnedAbout) {
   EXPECT_EQ(unsized.Created().size(), 12u);
 }
 
-}  // namespace
-}  // namespace tessel
-
-namespace tessel {
-namespace {
+// A run's command line, what is arranged before it, and what it must give.
+struct RunCase {
+  const char* label;
+  std::vector<std::string> args;
+  std::function<void(World&)> arrange;
+  int status;
+  std::string out;
+  std::string err;
+};
 
 // --check reads, checks and expands as a run does, and writes nothing: no
 // output, no temporary file, no depfile; its status is the run's.
 TEST(DriverCheck, WritesNothingAndEndsAsTheRunWould) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> args;
-    std::function<void(World&)> arrange;
-    int status;
-    std::string out;
-    std::string err;
-  };
   const std::string twice = "OUTPUT Swap;\nUPDATE Swap;\n";
-  const Case cases[] = {
+  const RunCase cases[] = {
       {"Clean", {"--check", "--depfile", "d", "Sort"}, NoFault, 0, "", ""},
       {"BadEventFile",
        {"--check", "Sort", "Bad"},
@@ -1340,7 +1336,7 @@ TEST(DriverCheck, WritesNothingAndEndsAsTheRunWould) {
        "tessel: file SortVLineoView.m3, line 1: expected INTERFACE or MODULE, found 'LineoView' "
        "(from built-in LineoView.m3, line 1)\n"},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.label);
     World world;
     world.fs.files["Twice.evt"] = twice;
@@ -1398,35 +1394,29 @@ TEST(DriverBuild, ListingManyEventFilesTakesTimeInProportion) {
   EXPECT_LT(fastestMany, 8 * fastestFew + 0.05) << fastestFew << " s, then " << fastestMany << " s";
 }
 
-}  // namespace
-}  // namespace tessel
-
-namespace tessel {
-namespace {
-
 // The system's reason follows a failure as a note, where it says more than
 // the message: not for an event file that is simply missing.
 TEST(DriverNotes, TheSystemsReasonFollowsTheMessage) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> args;
-    std::function<void(World&)> arrange;
-    std::string out;
-    std::string err;
-  };
-  const Case cases[] = {
+  const RunCase cases[] = {
       {"UnreadableInput",
        {"Secret"},
        [](World& w) {
          w.fs.files["Secret.evt"] = kEvents;
          w.fs.unopenable.insert("Secret.evt");
        },
+       1,
        "tessel: unable to open input file: Secret.evt\n",
        "tessel: note: Secret.evt: Permission denied\n"},
-      {"MissingInput", {"Absent"}, NoFault, "tessel: unable to open input file: Absent.evt\n", ""},
+      {"MissingInput",
+       {"Absent"},
+       NoFault,
+       1,
+       "tessel: unable to open input file: Absent.evt\n",
+       ""},
       {"UnwritableOutput",
        {"Sort"},
        [](World& w) { w.fs.unopenable.insert("SortIE.i3"); },
+       1,
        "tessel: unable to open output file: SortIE.i3\n",
        "tessel: note: SortIE.i3: Permission denied\n"},
       {"FullDisk",
@@ -1434,14 +1424,15 @@ TEST(DriverNotes, TheSystemsReasonFollowsTheMessage) {
        [](World& w) {
          w.fs.writeFaults["SortIE.m3"] = {IoStatus::Failed, {"No space left on device"}, 3};
        },
+       1,
        "tessel: unable to write file SortIE.m3\n",
        "tessel: note: SortIE.m3: No space left on device\n"},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.label);
     World world;
     c.arrange(world);
-    EXPECT_EQ(tessel::Run(c.args, world.fs, world.builtins), 1);
+    EXPECT_EQ(tessel::Run(c.args, world.fs, world.builtins), c.status);
     EXPECT_EQ(world.fs.out, c.out);
     EXPECT_EQ(world.fs.err, c.err);
     EXPECT_THAT(world.fs.Temporaries(), IsEmpty());

@@ -15,6 +15,7 @@
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
+#include "Repeat.h"
 #include "SmallStack.h"
 #include "Template.h"
 
@@ -24,13 +25,6 @@ namespace {
 using Template::Result;
 
 constexpr std::size_t kMillion = 1000000;
-
-std::string Repeat(std::string_view unit, std::size_t times) {
-  std::string text;
-  text.reserve(unit.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
 
 // The error, or what was read: the number of events, the size of the ALGDATA
 // text and the last event.

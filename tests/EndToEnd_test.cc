@@ -22,12 +22,14 @@
 #include <utility>
 #include <vector>
 
+#include "Repeat.h"
 #include "ScratchDir.h"
 #include "WorkLists.h"
 
 namespace {
 
 using tessel::kDefaultTemplates;
+using tessel::Repeat;
 using tessel::ScratchDir;
 
 namespace fs = std::filesystem;
@@ -557,12 +559,6 @@ TEST_F(EndToEnd, ADepfileThatCannotBeWrittenFailsTheRunAndLeavesNoTemporaryFile)
             (Outcome{1, "", "tessel: unable to write depfile none/Sort.d\n"}));
   EXPECT_EQ(Entries(),
             (std::set<std::string>{"Sort.evt", "SortFParloView.i3", "SortFParloView.m3"}));
-}
-
-std::string Repeat(const std::string& text, std::size_t times) {
-  std::string repeated;
-  for (std::size_t i = 0; i < times; ++i) repeated += text;
-  return repeated;
 }
 
 // How often --verify reports a unit nested past the checkers' limit, as
