@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::string_view kViewName = "Fancy";
 
-std::string Shown(const std::vector<Warning>& warnings) {
+std::string Shown(const std::vector<Diagnostic>& warnings) {
   std::string text;
-  for (const Warning& w : warnings) text += std::to_string(w.line) + ": " + w.text + "\n";
+  for (const Diagnostic& w : warnings) text += tessel::Shown(w) + "\n";
   return text;
 }
 
@@ -42,15 +42,16 @@ std::vector<UnitTemplate> UnitsOf(UnitSet units, std::string_view alg, bool byNa
   return list;
 }
 
-void CheckWarnings(const std::vector<Warning>& warnings, std::int64_t lines) {
+void CheckWarnings(const std::vector<Diagnostic>& warnings, std::int64_t lines) {
   std::int64_t last = 0;
-  for (const Warning& w : warnings) {
-    Require(w.line >= last, "warnings come ordered by line, those without one first",
+  for (const Diagnostic& w : warnings) {
+    std::int64_t line = w.range.start.line;
+    Require(line >= last, "warnings come ordered by line, those without one first",
             [&] { return Shown(warnings); });
-    Require(w.line <= lines, "a warning's line is one of the file's", [&] { return w.text; });
-    Require(!w.text.empty() && w.text.find('\n') == std::string::npos,
-            "a warning is one line of text", [&] { return w.text; });
-    last = w.line;
+    Require(line <= lines, "a warning's line is one of the file's", [&] { return w.message; });
+    Require(!w.message.empty() && w.message.find('\n') == std::string::npos,
+            "a warning is one line of text", [&] { return w.message; });
+    last = line;
   }
 }
 
@@ -68,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (UnitSet units : kUnitSets) {
     std::optional<std::string_view> view;
     if (IsViewSet(units)) view = kViewName;
-    std::vector<Warning> stored = CheckModel(file, "Fuzz", view, UnitsOf(units, "Fuzz", true));
+    std::vector<Diagnostic> stored = CheckModel(file, "Fuzz", view, UnitsOf(units, "Fuzz", true));
     CheckWarnings(stored, lines);
     // Learning costs far more than the check; once is enough to compare.
     if (units != UnitSet::Default) continue;
-    std::vector<Warning> learned = CheckModel(file, "Fuzz", view, UnitsOf(units, "Fuzz", false));
+    std::vector<Diagnostic> learned = CheckModel(file, "Fuzz", view, UnitsOf(units, "Fuzz", false));
     Require(stored == learned, "what the build learned and what is learned now agree",
             [&] { return "stored:\n" + Shown(stored) + "learned now:\n" + Shown(learned); });
   }

@@ -138,7 +138,12 @@ std::string Dump(const EventFile& file) {
   return text;
 }
 
-using ParseResult = std::pair<std::optional<std::string>, EventFile>;
+// An error as "line N: ...", and where it stands; or the record.
+struct ParseResult {
+  std::optional<std::string> first;
+  EventFile second;
+  std::string columns;
+};
 
 // The record starts out full, to show that a failed parse empties it.
 ParseResult ParseWith(BytesReader& reader) {
@@ -150,14 +155,22 @@ ParseResult ParseWith(BytesReader& reader) {
   file.groups.emplace_back().type = "Stale";
   file.ignoredTail = {{1, 1}};
   EventFile::ErrorContext context;
-  result.first = EventFile::Parse(reader, file, &context);
-  if (result.first) {
+  std::optional<Diagnostic> error = EventFile::Parse(reader, file, &context);
+  if (error) {
+    const Range& range = error->range;
+    result.first = Shown(*error);
+    result.columns = std::to_string(range.start.column) + "-" + std::to_string(range.end.column);
     Require(IsEmpty(file), "a failed parse leaves the record empty", [&] { return *result.first; });
-    std::string hint = ParseErrorHint(context);
-    Require(hint.empty() == (context.kind == EventFile::ErrorContext::Kind::Other),
+    Require(range.start.column == 0 ||
+                (range.start.line == range.end.line && range.start.column <= range.end.column &&
+                 static_cast<std::size_t>(range.end.column - 1) <= context.line.size()),
+            "an error's columns lie in its line", [&] { return *result.first + "\n" + context.line; });
+    std::optional<Diagnostic> hint = ParseErrorHint(*error, context);
+    Require(hint.has_value() == (context.kind != EventFile::ErrorContext::Kind::Other),
             "an error that knows advice gets a hint, and only such an error",
             [&] { return *result.first; });
-    Require(hint.find('\n') == std::string::npos, "a hint is one line", [&] { return hint; });
+    Require(!hint || hint->message.find('\n') == std::string::npos, "a hint is one line",
+            [&] { return hint->message; });
   } else {
     CheckModel(file);
   }
@@ -260,7 +273,8 @@ std::string ReadFaultText(const BytesReader::Fault& fault) {
 }
 
 std::string Describe(const ParseResult& result) {
-  return result.first ? "error " + *result.first : "model\n" + Dump(result.second);
+  return result.first ? "error " + *result.first + " @" + result.columns
+                      : "model\n" + Dump(result.second);
 }
 
 void RequireSameResult(const ParseResult& a, const ParseResult& b, std::string_view what) {

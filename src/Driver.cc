@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "DepfileOutput.h"
+#include "DiagnosticSink.h"
 #include "EventFile.h"
 #include "EventFileAdvice.h"
 #include "FileLayer.h"
@@ -17,6 +18,7 @@
 #include "ModelCheck.h"
 #include "Modula3Checker.h"
 #include "Paths.h"
+#include "SourceLines.h"
 #include "StagedOutputs.h"
 #include "Template.h"
 #include "TemplateBundle.h"
@@ -28,12 +30,22 @@ namespace {
 
 // Why a run ended early: the text that follows "tessel: " on its line, whether
 // the line belongs on standard error, and advice for the line after it. The
-// note is the system's reason, where it helps.
+// note is the system's reason, where it helps. An error in a file is a
+// diagnostic instead, with its hint, and the line it points into.
 struct Fatal {
+  Fatal() = default;
+  Fatal(std::string message_, bool toStderr_, std::string hint_, std::string note_)
+      : message(std::move(message_)),
+        toStderr(toStderr_),
+        hint(std::move(hint_)),
+        note(std::move(note_)) {}
+
   std::string message;
   bool toStderr = false;
   std::string hint;
   std::string note;
+  std::vector<Diagnostic> located;
+  std::string sourceLine;
 };
 
 // Throws away what it is given: a run that writes nothing still expands
@@ -93,7 +105,7 @@ struct WorkItem {
 
 class Driver {
  public:
-  Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
+  Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins), text_(fs, false) {}
 
   // The exit status, when no fatal error ended the run.
   int Run(std::span<const std::string> args) {
@@ -145,6 +157,8 @@ class Driver {
   }
 
   bool dataOnStdout() const { return dataOnStdout_; }
+
+  DiagnosticSink& sink() { return text_; }
 
  private:
   [[noreturn]] static void Die(std::string message) {
@@ -294,9 +308,14 @@ class Driver {
       throw fatal;
     }
     EventFile::ErrorContext context;
-    if (std::optional<std::string> message = EventFile::Parse(*reader, file, &context)) {
-      Fatal fatal{"file " + path + ", " + *message, false, "", ""};
-      fatal.hint = ParseErrorHint(context);
+    if (std::optional<Diagnostic> error = EventFile::Parse(*reader, file, &context)) {
+      error->file = path;
+      Fatal fatal;
+      fatal.located.push_back(*error);
+      if (std::optional<Diagnostic> hint = ParseErrorHint(*error, context)) {
+        fatal.located.push_back(std::move(*hint));
+      }
+      fatal.sourceLine = std::move(context.line);
       throw fatal;
     }
     CloseInput(*reader, path);
@@ -306,7 +325,7 @@ class Driver {
     bool warned = CheckTemplates(templates);
     warned = CheckFile(file, path, algName, templates) || warned;
     if (file.ignoredTail) {
-      Warn({path, file.ignoredTail->line}, IgnoredTailWarning(*file.ignoredTail));
+      Warn(path, {IgnoredTailWarning(file)}, file.Text());
       warned = true;
     }
     if (warned && warningsAreErrors_) {
@@ -372,10 +391,9 @@ class Driver {
     bool warned = false;
     for (const FetchedTemplate& fetched : templates) {
       if (fetched.failure || !checked_.insert(fetched.where).second) continue;
-      for (const Warning& warning : Template::Check(fetched.text, viewName_.has_value())) {
-        Warn({fetched.where, warning.line}, warning.text);
-        warned = true;
-      }
+      std::vector<Diagnostic> warnings = Template::Check(fetched.text, viewName_.has_value());
+      warned = warned || !warnings.empty();
+      Warn(fetched.where, std::move(warnings), fetched.text);
     }
     return warned;
   }
@@ -385,14 +403,17 @@ class Driver {
   // every broken unit is reported, and ends with status 1.
   void VerifyUnit(const std::string& name, const std::string& text, const FetchedTemplate& fetched,
                   const Template::LineOrigins& origins) {
-    std::optional<UnitFault> fault =
-        name.ends_with(".lay") ? CheckLayout(text) : m3::CheckModula3(text);
+    bool layout = name.ends_with(".lay");
+    std::optional<UnitFault> fault = layout ? CheckLayout(text) : m3::CheckModula3(text);
     if (!fault) return;
     unitsFailed_ = true;
     auto line = static_cast<std::size_t>(fault->line);
     std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
-    fs_.Print(Stream::Err, "tessel: file " + name + ", line " + std::to_string(line) + ": " +
-                               fault->text + " (from " + Where(fetched, from) + ")\n");
+    Diagnostic d{name, WholeLine(fault->line), Severity::Error,
+                 layout ? Code::LayoutFault : Code::Modula3Fault, fault->text, {}, {}};
+    d.related.push_back({fetched.where, WholeLine(static_cast<std::int64_t>(from)),
+                         "the template line that wrote it"});
+    ReportIn(text, d, Stream::Err);
   }
 
   // Warnings about the event file, before any of its outputs exists; true
@@ -406,22 +427,34 @@ class Driver {
             {algName + workList_[i].outputSuffix, templates[i].text, workList_[i].templateName});
       }
     }
-    std::vector<Warning> warnings = CheckModel(file, algName, viewName_, units);
-    for (const Warning& warning : warnings) Warn({path, warning.line}, warning.text);
-    return !warnings.empty();
+    std::vector<Diagnostic> warnings = CheckModel(file, algName, viewName_, units);
+    bool warned = !warnings.empty();
+    Warn(path, std::move(warnings), file.Text());
+    return warned;
   }
 
-  // Where a warning points: a file, and its line (0 where no line fits).
-  struct Location {
-    std::string_view path;
-    std::int64_t line = 0;
-  };
+  static Range WholeLine(std::int64_t line) { return {{line, 0}, {line, 0}}; }
 
-  // "tessel: file Sort.evt, line 3: warning: ..." on standard error.
-  void Warn(const Location& where, std::string_view text) {
-    std::string lead = "tessel: file " + std::string(where.path);
-    if (where.line > 0) lead += ", line " + std::to_string(where.line);
-    fs_.Print(Stream::Err, lead + ": warning: " + std::string(text) + "\n");
+  // The warnings about the file named path, whose text is text, in order, on
+  // standard error.
+  void Warn(const std::string& path, std::vector<Diagnostic> warnings, std::string_view text) {
+    SourceLines lines(text);
+    for (Diagnostic& warning : warnings) {
+      warning.file = path;
+      for (RelatedPlace& place : warning.related) place.file = path;
+      Report(warning, Stream::Err, lines.Line(warning.range.start.line));
+    }
+  }
+
+  void Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) {
+    sink().Report(diagnostic, stream, sink().ShowsSource() ? sourceLine : std::string_view());
+  }
+
+  // Reports a diagnostic in a text, finding its line only where it is shown.
+  void ReportIn(std::string_view text, const Diagnostic& diagnostic, Stream stream) {
+    std::string_view line;
+    if (sink().ShowsSource()) line = SourceLines(text).Line(diagnostic.range.start.line);
+    sink().Report(diagnostic, stream, line);
   }
 
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
@@ -435,23 +468,24 @@ class Driver {
         DieWithReason("unable to write file " + outputName, outputName);
       case Template::Result::WriteInterrupted: Die("interrupted while writing " + outputName);
       case Template::Result::BadTemplate:
-        StopOnTemplateFault(
-            writer, "bad template file " + Where(fetched, fault.line) + ": " + fault.reason);
+        StopOnTemplateFault(writer, fetched, Code::BadTemplate, fault);
       case Template::Result::ImportNameTooLong:
-        StopOnTemplateFault(writer, "imported interface name too long! (" +
-                                        Where(fetched, fault.line) + ": " + fault.reason + ")");
+        StopOnTemplateFault(writer, fetched, Code::ImportNameTooLong, fault);
     }
-  }
-
-  static std::string Where(const FetchedTemplate& fetched, std::size_t line) {
-    return fetched.where + ", line " + std::to_string(line);
   }
 
   // Like every failure, the fault leaves the files of the event file as they
   // were; the message says where expansion stopped.
-  [[noreturn]] static void StopOnTemplateFault(Writer& writer, std::string message) {
+  [[noreturn]] static void StopOnTemplateFault(Writer& writer, const FetchedTemplate& fetched,
+                                               Code code, const Template::Fault& fault) {
     writer.Close();
-    throw Fatal{std::move(message), true, "", ""};
+    auto line = static_cast<std::int64_t>(fault.line);
+    Fatal fatal;
+    fatal.toStderr = true;
+    fatal.located.push_back(
+        {fetched.where, WholeLine(line), Severity::Error, code, fault.reason, {}, {}});
+    fatal.sourceLine = SourceLines(fetched.text).Line(line);
+    throw fatal;
   }
 
   // The template text; a directory template is read into storage.
@@ -529,10 +563,16 @@ class Driver {
   std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
+  TextSink text_;
 };
 
-void PrintFatal(FileSystem& fs, const Fatal& fatal) {
-  fs.Print(fatal.toStderr ? Stream::Err : Stream::Out, "tessel: " + fatal.message + "\n");
+void PrintFatal(FileSystem& fs, DiagnosticSink& sink, const Fatal& fatal) {
+  Stream stream = fatal.toStderr ? Stream::Err : Stream::Out;
+  for (const Diagnostic& d : fatal.located) {
+    sink.Report(d, d.severity == Severity::Error ? stream : Stream::Err,
+                sink.ShowsSource() ? std::string_view(fatal.sourceLine) : std::string_view());
+  }
+  if (fatal.located.empty()) fs.Print(stream, "tessel: " + fatal.message + "\n");
   if (!fatal.note.empty()) fs.Print(Stream::Err, "tessel: note: " + fatal.note + "\n");
   if (!fatal.hint.empty()) fs.Print(Stream::Err, "tessel: hint: " + fatal.hint + "\n");
 }
@@ -543,7 +583,7 @@ int RunToTheEnd(Driver& driver, std::span<const std::string> args, FileSystem& f
     return driver.Run(args);
   } catch (Fatal& fatal) {
     if (driver.dataOnStdout()) fatal.toStderr = true;
-    PrintFatal(fs, fatal);
+    PrintFatal(fs, driver.sink(), fatal);
     return 1;
   }
 }

@@ -212,7 +212,7 @@ constexpr DefaultPrintProc kDefaultPrintProcs[] = {
 
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
-  std::string message;
+  Diagnostic diagnostic;
   EventFile::ErrorContext context;
 };
 
@@ -246,7 +246,9 @@ class Scanner {
  public:
   Scanner(std::string_view bytes, std::optional<std::string> fault, EventFile& file)
       : p_(bytes.data()),
+        begin_(bytes.data()),
         end_(bytes.data() + bytes.size()),
+        tokenStart_(bytes.data()),
         fault_(std::move(fault)),
         file_(file) {}
 
@@ -261,8 +263,33 @@ class Scanner {
 
  private:
   // The errors are kept out of line, so that the lexer's loops stay small.
-  [[noreturn, gnu::cold, gnu::noinline]] void Err(std::string_view message) const {
-    throw Error{"line " + std::to_string(tokenLine_) + ": " + std::string(message), context_};
+  // At the current token's line, over length bytes from its start, or over
+  // the whole line for a length of kWholeLine.
+  [[noreturn, gnu::cold, gnu::noinline]] void Err(Code code, std::string_view message,
+                                                  std::size_t length) const {
+    const char* lineStart = tokenStart_;
+    while (lineStart > begin_ && lineStart[-1] != '\n') --lineStart;
+    const char* lineEnd = lineStart;
+    while (lineEnd < end_ && *lineEnd != '\n' && lineEnd - lineStart < kMaxShownLine) ++lineEnd;
+    Range range{{tokenLine_, 0}, {tokenLine_, 0}};
+    if (length != kWholeLine) {
+      std::int64_t column = tokenStart_ - lineStart + 1;
+      range = {{tokenLine_, column}, {tokenLine_, column + static_cast<std::int64_t>(length)}};
+    }
+    EventFile::ErrorContext context = context_;
+    context.line = Between(lineStart, lineEnd);
+    throw Error{{"", range, Severity::Error, code, std::string(message), {}, {}},
+                std::move(context)};
+  }
+
+  static constexpr std::size_t kWholeLine = SIZE_MAX;
+  // The most of an offending line that an error keeps, for a caret under it.
+  static constexpr std::ptrdiff_t kMaxShownLine = 4096;
+
+  // The bytes of the current token: none at the end of input.
+  std::size_t TokenLength() const {
+    if (token_ == Token::EndOfFile) return 0;
+    return tokenText_.data() == tokenStart_ ? tokenText_.size() : 1;
   }
 
   [[noreturn, gnu::cold, gnu::noinline]] void ParseErr(std::string_view expected) const {
@@ -271,13 +298,15 @@ class Scanner {
       (found += " = \"") += tokenText_;
       found += '"';
     }
-    Err("syntax error, expected " + std::string(expected) + ", but found " + found);
+    Err(Code::SyntaxError, "syntax error, expected " + std::string(expected) + ", but found " + found,
+        TokenLength());
   }
 
   // The current token's line, for the record.
   std::uint32_t StoredLine() const {
     if (tokenLine_ > std::numeric_limits<std::uint32_t>::max()) {
-      Err("more than 4294967295 lines: an event file must have fewer");
+      Err(Code::TooManyLines, "more than 4294967295 lines: an event file must have fewer",
+          kWholeLine);
     }
     return static_cast<std::uint32_t>(tokenLine_);
   }
@@ -295,7 +324,7 @@ class Scanner {
   }
 
   void ReadPastEnd() const {
-    if (fault_) Err(*fault_);
+    if (fault_) Err(Code::ReadError, *fault_, kWholeLine);
   }
 
   static std::string_view Between(const char* begin, const char* end) {
@@ -308,6 +337,7 @@ class Scanner {
   void GetToken() {
     for (;;) {
       SkipBlanks();
+      tokenStart_ = p_;
       char c = *p_;
       CharClass cls = ClassOf(c);
       if (cls == CharClass::Letter) {
@@ -349,7 +379,7 @@ class Scanner {
   [[noreturn, gnu::cold, gnu::noinline]] void IllegalCharacter(char c) {
     context_.kind = EventFile::ErrorContext::Kind::IllegalCharacter;
     context_.bytes.assign(p_, std::min<std::size_t>(4, static_cast<std::size_t>(end_ - p_)));
-    Err("illegal character: 8_" + Octal(static_cast<unsigned char>(c)));
+    Err(Code::IllegalCharacter, "illegal character: 8_" + Octal(static_cast<unsigned char>(c)), 1);
   }
 
   // Where the events end, a token that is not the end of input.
@@ -406,7 +436,7 @@ class Scanner {
   [[noreturn, gnu::cold, gnu::noinline]] void IdentifierTooLong() {
     context_.kind = EventFile::ErrorContext::Kind::IdentifierTooLong;
     context_.length = tokenText_.size();
-    Err("identifier too long");
+    Err(Code::IdentifierTooLong, "identifier too long", tokenText_.size());
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {
@@ -441,7 +471,7 @@ class Scanner {
           }
           break;
         case '\n': Advance(); break;
-        default: Err("EOF encountered in comment");
+        default: Err(Code::UnclosedComment, "EOF encountered in comment", 2);
       }
     }
   }
@@ -575,7 +605,9 @@ class Scanner {
   }
 
   const char* p_;                     // the current character
+  const char* begin_;                 // the first byte
   const char* end_;                   // the first NUL after the bytes
+  const char* tokenStart_;            // the current token's first byte
   std::optional<std::string> fault_;  // the message of a read that failed at end_
   Token token_ = Token::EndOfFile;
   std::int64_t tokenLine_ = 0;
@@ -675,8 +707,8 @@ bool IsEventKeyword(std::string_view word) {
   return false;
 }
 
-std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
-                                            ErrorContext* context) {
+std::optional<Diagnostic> EventFile::Parse(Reader& reader, EventFile& file,
+                                           ErrorContext* context) {
   file = EventFile{};
   Input input = ReadInput(reader);
   std::size_t size = input.bytes.size();
@@ -688,10 +720,11 @@ std::optional<std::string> EventFile::Parse(Reader& reader, EventFile& file,
   } catch (Error& error) {
     file = EventFile{};
     if (context) *context = std::move(error.context);
-    return std::move(error.message);
+    return std::move(error.diagnostic);
   }
   if (input.endsAtNul) file.ignoredTail = TailAfterNul(text, reader);
   file.bytes_ = std::move(input.bytes);
+  file.size_ = size;
   return std::nullopt;
 }
 

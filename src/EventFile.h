@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Diagnostic.h"
+
 namespace tessel {
 
 class Reader;
@@ -158,17 +160,25 @@ struct EventFile {
     // after it, enough for any UTF-8 character.
     std::string bytes;
     std::size_t length = 0;
+    // The error's line as far as it was read, without its line feed; at
+    // most its first 4096 bytes.
+    std::string line;
   };
 
   // Reads the event file from reader up to its end or its first NUL byte,
-  // which ends the input; the reader stays open. Returns the message of the
-  // first error ("line N: ..."), leaving file empty and filling context when
-  // one is given, or nothing once file is filled.
-  static std::optional<std::string> Parse(Reader& reader, EventFile& file,
-                                          ErrorContext* context = nullptr);
+  // which ends the input; the reader stays open. Returns the first error, in
+  // no file yet, leaving file empty and filling context when one is given, or
+  // nothing once file is filled.
+  static std::optional<Diagnostic> Parse(Reader& reader, EventFile& file,
+                                         ErrorContext* context = nullptr);
+
+  // The file as read, without the NULs after it; empty for a record built
+  // another way.
+  std::string_view Text() const { return {bytes_.data(), size_}; }
 
  private:
   std::vector<char> bytes_;  // the file as read, and NULs; a move keeps its address
+  std::size_t size_ = 0;
 };
 
 }  // namespace tessel

@@ -93,34 +93,63 @@ std::string IllegalCharacterHint(std::string_view bytes) {
          " starts no token: a name begins with a letter, and the punctuation is , ; : ( ) [ ]";
 }
 
-}  // namespace
+// The words of the hint, and its code; no words where none helps.
+struct HintText {
+  Code code;
+  std::string text;
+};
 
-std::string ParseErrorHint(const EventFile::ErrorContext& context) {
+HintText HintFor(Code code, const EventFile::ErrorContext& context) {
   switch (context.kind) {
-    case Kind::Other: return "";
+    case Kind::Other: return {code, ""};
     // Most likely the author meant the text after that line for the section.
     case Kind::DeclarationsAfterAlgData:
-      return "the blank line " + std::to_string(context.algDataEnd) +
+      return {Code::AlgDataEndedEarly,
+              "the blank line " + std::to_string(context.algDataEnd) +
              " ended the ALGDATA section, so what follows it is read as events; if it belongs to "
-             "the section, remove that blank line";
+             "the section, remove that blank line"};
     case Kind::SecondAlgData:
-      return "an event file has one ALGDATA section at most, after the IMPORT clauses and before "
-             "the events: join the two sections";
+      return {Code::SecondAlgData,
+              "an event file has one ALGDATA section at most, after the IMPORT clauses and before "
+             "the events: join the two sections"};
     case Kind::AlgDataAfterEvents:
-      return "the ALGDATA section comes after the IMPORT clauses and before the events: move it "
-             "above the first event";
-    case Kind::IllegalCharacter: return IllegalCharacterHint(context.bytes);
+      return {Code::AlgDataAfterEvents,
+              "the ALGDATA section comes after the IMPORT clauses and before the events: move it "
+             "above the first event"};
+    case Kind::IllegalCharacter: return {code, IllegalCharacterHint(context.bytes)};
     case Kind::IdentifierTooLong:
-      return "an identifier has at most " + std::to_string(EventFile::kMaxIdentifier) +
-             " characters; this one has " + std::to_string(context.length);
+      return {code, "an identifier has at most " + std::to_string(EventFile::kMaxIdentifier) +
+                        " characters; this one has " + std::to_string(context.length)};
   }
-  return "";
+  return {code, ""};
 }
 
-std::string IgnoredTailWarning(const EventFile::IgnoredTail& tail) {
-  return "a NUL byte ends the event file here; " +
-         (tail.bytes == 1 ? std::string("the 1 byte after it is ignored")
-                          : "the " + std::to_string(tail.bytes) + " bytes after it are ignored");
+}  // namespace
+
+std::optional<Diagnostic> ParseErrorHint(const Diagnostic& error,
+                                         const EventFile::ErrorContext& context) {
+  HintText hint = HintFor(error.code, context);
+  if (hint.text.empty()) return std::nullopt;
+  Diagnostic advice{error.file, error.range, Severity::Hint, hint.code, std::move(hint.text),
+                    {},         {}};
+  if (context.kind == Kind::DeclarationsAfterAlgData) {
+    Range blank{{context.algDataEnd, 0}, {context.algDataEnd, 0}};
+    advice.related.push_back({error.file, blank, "the blank line that ended the section"});
+  }
+  return advice;
+}
+
+Diagnostic IgnoredTailWarning(const EventFile& file) {
+  const EventFile::IgnoredTail& tail = *file.ignoredTail;
+  std::string_view text = file.Text();
+  std::size_t lineStart = text.rfind('\n') + 1;  // 0 without a line feed
+  auto column = static_cast<std::int64_t>(text.size() - lineStart) + 1;
+  std::string message =
+      "a NUL byte ends the event file here; " +
+      (tail.bytes == 1 ? std::string("the 1 byte after it is ignored")
+                       : "the " + std::to_string(tail.bytes) + " bytes after it are ignored");
+  return {"", {{tail.line, column}, {tail.line, column + 1}}, Severity::Warning, Code::NulByte,
+          std::move(message), {}, {}};
 }
 
 }  // namespace tessel

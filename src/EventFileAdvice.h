@@ -1,16 +1,19 @@
 // The words of the advice on an event file, from what its reader found.
 #pragma once
 
-#include <string>
+#include <optional>
 
+#include "Diagnostic.h"
 #include "EventFile.h"
 
 namespace tessel {
 
-// The hint that follows a parse error, or the empty text where none helps.
-std::string ParseErrorHint(const EventFile::ErrorContext& context);
+// The hint that follows a parse error, at its place; nothing where none helps.
+std::optional<Diagnostic> ParseErrorHint(const Diagnostic& error,
+                                         const EventFile::ErrorContext& context);
 
-// The warning at the NUL byte that ended the input before the file's end.
-std::string IgnoredTailWarning(const EventFile::IgnoredTail& tail);
+// The warning at the NUL byte that ended the input of file before the
+// file's end.
+Diagnostic IgnoredTailWarning(const EventFile& file);
 
 }  // namespace tessel

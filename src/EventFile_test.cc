@@ -19,6 +19,7 @@
 
 #include "FakeFileLayer.h"
 #include "ScratchDir.h"
+#include "ShownDiagnostics.h"
 
 namespace tessel {
 namespace {
@@ -43,7 +44,7 @@ struct Outcome {
 Outcome ParseText(std::string text) {
   std::unique_ptr<Reader> reader = MemoryReader(std::move(text));
   Outcome outcome{std::nullopt, JunkFilled()};
-  outcome.error = EventFile::Parse(*reader, outcome.file);
+  outcome.error = Shown(EventFile::Parse(*reader, outcome.file));
   return outcome;
 }
 
@@ -285,9 +286,9 @@ TEST(EventFileParse, ErrorsKnowWhatAdviceNeeds) {
   };
   const std::string section = "ALGDATA\n  a: INTEGER;\n\n";
   const std::vector<ContextCase> cases = {
-      {section + "  b: INTEGER;\nOUTPUT Swap;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
-      {section + "  b ,\n c\t, d: INTEGER;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0}},
-      {"ALGDATA\n\n\n\nb: T;", {Kind::DeclarationsAfterAlgData, 2, "", 0}},
+      {section + "  b: INTEGER;\nOUTPUT Swap;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0, ""}},
+      {section + "  b ,\n c\t, d: INTEGER;\n", {Kind::DeclarationsAfterAlgData, 3, "", 0, ""}},
+      {"ALGDATA\n\n\n\nb: T;", {Kind::DeclarationsAfterAlgData, 2, "", 0, ""}},
       {section + "OUTPUT Swap\n  b: INTEGER;\n", {}},
       {section + "OUTPUT Swap;\n  b: INTEGER;\n", {}},
       {section + "Swap (i: INTEGER);\n", {}},
@@ -297,15 +298,15 @@ TEST(EventFileParse, ErrorsKnowWhatAdviceNeeds) {
       {section + "b,", {}},
       {section + "b", {}},
       {"IMPORT A;\nb: INTEGER;\n", {}},
-      {section + "ALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
-      {section + "OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0}},
-      {"OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::AlgDataAfterEvents, 0, "", 0}},
+      {section + "ALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0, ""}},
+      {section + "OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::SecondAlgData, 0, "", 0, ""}},
+      {"OUTPUT A;\nALGDATA\n  b: INTEGER;\n", {Kind::AlgDataAfterEvents, 0, "", 0, ""}},
       {"OUTPUT A;\nIMPORT B;\n", {}},
-      {"OUTPUT A; // swap", {Kind::IllegalCharacter, 0, "// s", 0}},
-      {"OUTPUT A; /", {Kind::IllegalCharacter, 0, "/", 0}},
-      {"\xEF\xBB\xBFOUTPUT A;", {Kind::IllegalCharacter, 0, "\xEF\xBB\xBFO", 0}},
-      {"OUTPUT " + std::string(257, 'x') + ";", {Kind::IdentifierTooLong, 0, "", 257}},
-      {"OUTPUT " + std::string(5000, 'x'), {Kind::IdentifierTooLong, 0, "", 5000}},
+      {"OUTPUT A; // swap", {Kind::IllegalCharacter, 0, "// s", 0, ""}},
+      {"OUTPUT A; /", {Kind::IllegalCharacter, 0, "/", 0, ""}},
+      {"\xEF\xBB\xBFOUTPUT A;", {Kind::IllegalCharacter, 0, "\xEF\xBB\xBFO", 0, ""}},
+      {"OUTPUT " + std::string(257, 'x') + ";", {Kind::IdentifierTooLong, 0, "", 257, ""}},
+      {"OUTPUT " + std::string(5000, 'x'), {Kind::IdentifierTooLong, 0, "", 5000, ""}},
       {"OUTPUT [12] Swap;", {}},
       {"(* open", {}},
   };
@@ -313,7 +314,7 @@ TEST(EventFileParse, ErrorsKnowWhatAdviceNeeds) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     std::unique_ptr<Reader> reader = MemoryReader(c.input);
     EventFile file;
-    EventFile::ErrorContext context{Kind::IdentifierTooLong, 9, "junk", 9};
+    EventFile::ErrorContext context{Kind::IdentifierTooLong, 9, "junk", 9, "junk"};
     ASSERT_NE(EventFile::Parse(*reader, file, &context), std::nullopt);
     EXPECT_EQ(context.kind, c.context.kind);
     EXPECT_EQ(context.algDataEnd, c.context.algDataEnd);
@@ -497,7 +498,7 @@ TEST(EventFileParse, NulByte) {
   EXPECT_EQ(Describe(file), "OutputEvent[1] A()");
   // The same file with a blank for the NUL does reach the fault.
   std::unique_ptr<Reader> space = fs.OpenRead("space.evt");
-  EXPECT_EQ(EventFile::Parse(*space, file),
+  EXPECT_EQ(Shown(EventFile::Parse(*space, file)),
             "line 1: problem reading event file: read past the end");
   // Parse leaves closing to its caller.
   EXPECT_EQ(fs.log, (std::vector<std::string>{"read nul.evt", "read space.evt"}));
@@ -606,7 +607,7 @@ TEST(EventFileParse, APipeThatStaysOpenEndsAtItsNul) {
   ASSERT_NE(reader, nullptr);
   EventFile file;
   std::future<std::optional<std::string>> parsed =
-      std::async(std::launch::async, [&] { return EventFile::Parse(*reader, file); });
+      std::async(std::launch::async, [&] { return Shown(EventFile::Parse(*reader, file)); });
   bool ended = parsed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   ::close(writer);
   EXPECT_TRUE(ended) << "the parse waited for more input after the NUL";
@@ -649,7 +650,7 @@ TEST(EventFileParse, ReadFaults) {
     fs.readFaults["in.evt"] = c.fault;
     std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
     EventFile file;
-    EXPECT_EQ(EventFile::Parse(*reader, file).value_or("<parsed without error>"), c.expected);
+    EXPECT_EQ(Shown(EventFile::Parse(*reader, file)).value_or("<parsed without error>"), c.expected);
   }
 }
 
@@ -685,7 +686,7 @@ TEST(EventFileParse, ReadsToTheEndWhateverSizeTheReaderReports) {
       EXPECT_EQ(EventFile::Parse(*reader, file), std::nullopt);
       EXPECT_EQ(Describe(file), model);
       std::unique_ptr<Reader> faulty = fs.OpenRead("faulty.evt");
-      EXPECT_EQ(EventFile::Parse(*faulty, file), "line 6: problem reading event file: E");
+      EXPECT_EQ(Shown(EventFile::Parse(*faulty, file)), "line 6: problem reading event file: E");
     }
   }
 }
@@ -705,7 +706,7 @@ TEST(EventFileParse, FailureLeavesRecordEmpty) {
   for (const auto& [reader, expected] : cases) {
     SCOPED_TRACE(expected);
     EventFile file = JunkFilled();
-    EXPECT_EQ(EventFile::Parse(*reader, file), expected);
+    EXPECT_EQ(Shown(EventFile::Parse(*reader, file)), expected);
     EXPECT_TRUE(file.imports.empty());
     EXPECT_EQ(file.algData, std::nullopt);
     EXPECT_TRUE(file.events.empty());

@@ -140,7 +140,7 @@ std::uint32_t ForbiddenNames::Keep(std::size_t unit, const FixedName& f) {
 void ForbiddenNames::ImportClash(const LearnedScope& scope, const FixedName& declared,
                                  const EventFile::Import& import) {
   std::string name(import.name);
-  Warn(import.line,
+  Warn(Code::NameClash, {import.line, import.name},
        ClashText("IMPORT " + ShownForMessage(name), {Unit(scope.unit), name, Where(declared)},
                  "remove the import, which the unit cannot take"));
 }
@@ -165,7 +165,7 @@ void ForbiddenNames::RunNameClashes(const LearnedScope& scope, std::span<const F
     if (implemented) continue;
     if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
     const FixedName& other = f.fromRunNames ? first : f;
-    Warn(0, ClashText("the algorithm name " + QuotedForMessage(alg_),
+    Warn(Code::NameClash, {}, ClashText("the algorithm name " + QuotedForMessage(alg_),
                       {Unit(scope.unit), std::string(f.text), Where(other)},
                       "rename the file, for example to " + ShownForMessage(alg_) + "Alg.evt"));
   }

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "EventFile.h"
+#include "Findings.h"
 #include "NameTable.h"
 #include "StoredLessons.h"
 #include "Quoting.h"
 #include "RunLessons.h"
 #include "UnitTemplate.h"
-#include "Warning.h"
 
 namespace tessel {
 
@@ -85,7 +85,9 @@ class ForbiddenNames {
     IndexImports();
   }
 
-  void Warn(std::int64_t line, std::string text) { warnings_.push_back({line, std::move(text)}); }
+  std::size_t Warn(Code code, Place place, std::string text) {
+    return findings_.Warn(code, place, std::move(text));
+  }
 
   // A unit's name, which holds the algorithm and view names, taken from file names.
   std::string Unit(std::size_t unit) const { return ShownForMessage(units_[unit].outputName); }
@@ -124,7 +126,7 @@ class ForbiddenNames {
   const Learned& learned_;
   std::string_view alg_;
   std::span<const UnitTemplate> units_;
-  std::vector<Warning> warnings_;
+  Findings findings_;
   // The names that an event must not have, with the number of the Forbidden
   // that says why for each style; 0 for a style that may have it.
   NameTable<std::array<std::uint32_t, kStyles>> forbiddenEvents_;

@@ -48,16 +48,14 @@ class Checker : public ForbiddenNames {
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
       : ForbiddenNames(file, learned, alg, units), view_(view), index_(file.events) {}
 
-  std::vector<Warning> Run() {
+  std::vector<Diagnostic> Run() && {
     RunNames();
     Imports();
     GeneratedImports();
     ScopesOfTheRun();
     Events();
     AlgData();
-    std::stable_sort(warnings_.begin(), warnings_.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
-    return std::move(warnings_);
+    return std::move(findings_).Placed(file_.Text());
   }
 
  private:
@@ -67,23 +65,32 @@ class Checker : public ForbiddenNames {
     return !use.written || IsPlainName(name);
   }
 
-  std::string NameFault(std::string_view name, const HoleUse& use) const {
-    if (IsQuiet(name, use)) return {};
+  struct Fault {
+    Code code;
+    std::string text;
+  };
+
+  std::optional<Fault> NameFault(std::string_view name, const HoleUse& use) const {
+    if (IsQuiet(name, use)) return std::nullopt;
     bool clean = std::all_of(name.begin(), name.end(), m3::IsIdentifierChar) && !name.empty();
     if (!clean) {
-      return "is not a Modula-3 identifier (letters, digits and \"_\"), and " + Unit(*use.written) +
-             " makes names of it";
+      return Fault{Code::NotAnIdentifier,
+                   "is not a Modula-3 identifier (letters, digits and \"_\"), and " +
+                       Unit(*use.written) + " makes names of it"};
     }
     if (use.atStart && !m3::IsLetter(name[0])) {
-      return "does not start with a letter, and " + Unit(*use.atStart) + " starts names with it";
+      return Fault{Code::StartsWithoutLetter, "does not start with a letter, and " +
+                                                  Unit(*use.atStart) + " starts names with it"};
     }
     if (use.bare && m3::IsKeyword(name)) {
-      return "is a Modula-3 reserved word, and " + Unit(*use.bare) + " uses it as a name";
+      return Fault{Code::ReservedWord,
+                   "is a Modula-3 reserved word, and " + Unit(*use.bare) + " uses it as a name"};
     }
     if (use.declared && m3::IsReservedIdentifier(name)) {
-      return "is predeclared in Modula-3, and " + Unit(*use.declared) + " declares it";
+      return Fault{Code::PredeclaredName,
+                   "is predeclared in Modula-3, and " + Unit(*use.declared) + " declares it"};
     }
-    return {};
+    return std::nullopt;
   }
 
   std::string Better(std::string_view name, bool capitalFirst, std::string_view lead) const {
@@ -92,33 +99,40 @@ class Checker : public ForbiddenNames {
   }
 
   void RunNames() {
-    if (std::string fault = NameFault(alg_, learned_.algUse); !fault.empty()) {
-      Warn(0, "the algorithm name " + QuotedForMessage(alg_) + " comes from the file name; it " +
-                  fault + ": rename the file, for example to " + Better(alg_, true, "Alg") +
-                  ".evt");
+    if (std::optional<Fault> fault = NameFault(alg_, learned_.algUse)) {
+      Warn(fault->code, {},
+           "the algorithm name " + QuotedForMessage(alg_) + " comes from the file name; it " +
+               fault->text + ": rename the file, for example to " + Better(alg_, true, "Alg") +
+               ".evt");
     }
     if (!view_) return;
-    if (std::string fault = NameFault(*view_, learned_.viewUse); !fault.empty()) {
-      Warn(0, "the view name " + QuotedForMessage(*view_) +
-                  " comes from the file name of the view option; it " + fault +
-                  ": rename that file so that its name without extension is, for example, " +
-                  Better(*view_, true, "View"));
+    if (std::optional<Fault> fault = NameFault(*view_, learned_.viewUse)) {
+      Warn(fault->code, {},
+           "the view name " + QuotedForMessage(*view_) +
+               " comes from the file name of the view option; it " + fault->text +
+               ": rename that file so that its name without extension is, for example, " +
+               Better(*view_, true, "View"));
     }
   }
 
   void Imports() {
     for (const EventFile::Import& import : file_.imports) {
-      std::string fault = NameFault(import.name, learned_.importUse);
-      if (fault.empty()) continue;
+      std::optional<Fault> fault = NameFault(import.name, learned_.importUse);
+      if (!fault) continue;
       std::string_view name = import.name;
+      Place place{import.line, name};
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
-        Warn(import.line, "IMPORT " + ShownForMessage(name) +
-                              " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
-                              Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " +
-                              ShownForMessage(Qualifier(name)));
+        std::string whole = ShownForMessage(Qualifier(name));
+        std::size_t warning = Warn(
+            Code::DottedImport, place,
+            "IMPORT " + ShownForMessage(name) +
+                " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
+        findings_.AddFix(warning, "write IMPORT " + whole, place, std::string(Qualifier(name)));
       } else {
-        Warn(import.line, "the imported name " + QuotedForMessage(name) + " " + fault +
-                              ": import the interface by its own name, or remove the import");
+        Warn(fault->code, place,
+             "the imported name " + QuotedForMessage(name) + " " + fault->text +
+                 ": import the interface by its own name, or remove the import");
       }
     }
   }
@@ -166,9 +180,9 @@ class Checker : public ForbiddenNames {
            ShownForMessage(*InterfaceOf(units_[*back].outputName));
     }
     std::string name = ShownForMessage(import.name);
-    Warn(import.line, "IMPORT " + name + " names " + Unit(unit) +
-                          ", which this run generates, so " + so + ": remove " + name +
-                          " from IMPORT");
+    Warn(Code::GeneratedImport, {import.line, import.name},
+         "IMPORT " + name + " names " + Unit(unit) + ", which this run generates, so " + so +
+             ": remove " + name + " from IMPORT");
   }
 
   // Most files have nothing to be said about their arguments' names, types
@@ -221,20 +235,24 @@ class Checker : public ForbiddenNames {
   }
 
   void EventName(const EventFile::Event& event) {
-    std::string fault =
+    std::optional<Fault> fault =
         NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
-    if (fault.empty()) return;
-    Warn(event.line, "event name " + QuotedForMessage(event.name) + " " + fault +
-                         ": rename the event, for example to " +
-                         QuotedForMessage(Better(event.name, true, "E")));
+    if (!fault) return;
+    std::string better = Better(event.name, true, "E");
+    Place place{event.line, event.name};
+    std::size_t warning = Warn(fault->code, place,
+                               "event name " + QuotedForMessage(event.name) + " " + fault->text +
+                                   ": rename the event, for example to " + QuotedForMessage(better));
+    findings_.AddFix(warning, "rename the event to " + ShownForMessage(better), place, better);
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
     const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
     if (!firsts) return;
     if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
-      Warn(event.line, ClashText("event " + QuotedForMessage(event.name), ClashOf(Kept(clash)),
-                                 "rename the event"));
+      Warn(Code::NameClash, {event.line, event.name},
+           ClashText("event " + QuotedForMessage(event.name), ClashOf(Kept(clash)),
+                     "rename the event"));
     }
   }
 
@@ -267,11 +285,15 @@ class Checker : public ForbiddenNames {
     const EventFile::Event& first = later ? second : event;
     const EventFile::Event& last = later ? event : second;
     std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-    Warn(last.line, ClashText("event " + QuotedForMessage(last.name),
-                              {Unit(pair.unit), made,
-                               "event " + ShownForMessage(first.name) + " on line " +
-                                   std::to_string(first.line) + " makes it too"},
-                              "rename one of them"));
+    std::size_t warning = Warn(Code::NameClash, {last.line, last.name},
+                               ClashText("event " + QuotedForMessage(last.name),
+                                         {Unit(pair.unit), made,
+                                          "event " + ShownForMessage(first.name) + " on line " +
+                                              std::to_string(first.line) + " makes it too"},
+                                         "rename one of them"));
+    findings_.AddRelated(warning, {first.line, first.name},
+                         "event " + ShownForMessage(first.name) + " makes " +
+                             QuotedForMessage(made) + " too");
   }
 
   // The earliest of the events for the styles, a bit each, that comes before
@@ -301,12 +323,16 @@ class Checker : public ForbiddenNames {
         *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
     std::string made =
         std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
-    Warn(event.line, ClashText("event " + QuotedForMessage(event.name),
-                               {Unit(clash.unit), made,
-                                "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
-                                    " event " + ShownForMessage(earlier.name) + " on line " +
-                                    std::to_string(earlier.line) + " makes it too"},
-                               "rename one of them"));
+    std::string other = "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
+                        " event " + ShownForMessage(earlier.name);
+    std::size_t warning = Warn(
+        Code::NameClash, {event.line, event.name},
+        ClashText("event " + QuotedForMessage(event.name),
+                  {Unit(clash.unit), made,
+                   other + " on line " + std::to_string(earlier.line) + " makes it too"},
+                  "rename one of them"));
+    findings_.AddRelated(warning, {earlier.line, earlier.name},
+                         other + " makes " + QuotedForMessage(made) + " too");
   }
 
   void Arguments(const EventFile::Event& event, const ArgumentLooks& looks) {
@@ -348,7 +374,7 @@ class Checker : public ForbiddenNames {
     bool plain = IsPlainName(name);  // see IsQuiet
     unsigned verdict = 0;
     for (std::size_t s = 0; s < kStyles; ++s) {
-      if (!plain && !NameFault(name, learned_.argUse[s]).empty()) verdict |= 1u << s;
+      if (!plain && NameFault(name, learned_.argUse[s])) verdict |= 1u << s;
       const StyleScope& scope = styleScopes_[s];
       if (MayBeAmong(scope.forbiddenFirsts, name) && scope.forbiddenArgs.Find(name))
         verdict |= 1u << (kStyles + s);
@@ -381,10 +407,13 @@ class Checker : public ForbiddenNames {
   void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
                      std::size_t a, const StyleScope& scope) {
     const EventFile::EventArg& arg = args[a];
-    if (argIndex_.First(arg.name) >= a) return;
-    Warn(arg.line, ArgumentText(event, arg) + " is declared twice, so " +
-                       Unit(*scope.argsDeclaredIn) + " declares " + QuotedForMessage(arg.name) +
-                       " twice in one scope: rename one of them");
+    std::size_t first = argIndex_.First(arg.name);
+    if (first >= a) return;
+    std::size_t warning =
+        Warn(Code::DuplicateArgument, {arg.line, arg.name},
+             ArgumentText(event, arg) + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
+                 " declares " + QuotedForMessage(arg.name) + " twice in one scope: rename one of them");
+    findings_.AddRelated(warning, {args[first].line, args[first].name}, "the first declaration");
   }
 
   static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
@@ -393,19 +422,23 @@ class Checker : public ForbiddenNames {
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
-    std::string fault = NameFault(arg.name, use);
-    if (fault.empty()) return;
-    Warn(arg.line, "argument name " + QuotedForMessage(arg.name) + " of " +
-                       ShownForMessage(event.name) + " " + fault +
-                       ": rename the argument, for example to " +
-                       QuotedForMessage(Better(arg.name, false, "a")));
+    std::optional<Fault> fault = NameFault(arg.name, use);
+    if (!fault) return;
+    std::string better = Better(arg.name, false, "a");
+    Place place{arg.line, arg.name};
+    std::size_t warning =
+        Warn(fault->code, place,
+             "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
+                 " " + fault->text + ": rename the argument, for example to " +
+                 QuotedForMessage(better));
+    findings_.AddFix(warning, "rename the argument to " + ShownForMessage(better), place, better);
   }
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
                          const StyleScope& scope) {
     const std::uint32_t* first = scope.forbiddenArgs.Find(arg.name);
     if (!first) return;
-    Warn(arg.line,
+    Warn(Code::NameClash, {arg.line, arg.name},
          ClashText(ArgumentText(event, arg), ClashOf(Kept(*first)), "rename the argument"));
   }
 
@@ -419,9 +452,12 @@ class Checker : public ForbiddenNames {
     for (const ArgPair& pair : scope.argEventPairs) {
       made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
       if (pair.other->Match(made) == event.name) {
-        Warn(arg.line,
-             ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
-                       "rename the argument"));
+        std::size_t warning = Warn(
+            Code::NameClash, {arg.line, arg.name},
+            ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
+                      "rename the argument"));
+        findings_.AddRelated(warning, {event.line, event.name},
+                             "the event's own name makes " + QuotedForMessage(made) + " too");
       }
     }
     for (const ArgPair& pair : scope.argArgPairs) {
@@ -429,26 +465,30 @@ class Checker : public ForbiddenNames {
       std::optional<std::string_view> other = pair.other->Match(made);
       std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
       if (b >= a) continue;
-      Warn(arg.line, ClashText(subject(),
-                               {Unit(pair.unit), made,
-                                "argument " + QuotedForMessage(args[b].name) + " makes it too"},
-                               "rename one of them"));
+      std::string earlier = "argument " + QuotedForMessage(args[b].name);
+      std::size_t warning =
+          Warn(Code::NameClash, {arg.line, arg.name},
+               ClashText(subject(), {Unit(pair.unit), made, earlier + " makes it too"},
+                         "rename one of them"));
+      findings_.AddRelated(warning, {args[b].line, args[b].name},
+                           earlier + " makes " + QuotedForMessage(made) + " too");
     }
   }
 
   // How a type and a print procedure are spoken of, and how many dotted
   // parts each may have.
   struct Written {
+    Code code;
     std::size_t maxParts;
     const char* verb;
     const char* what;
     const char* use;
     const char* fix;
   };
-  static constexpr Written kType = {2, " has type ", "type name (Name or Interface.Name)",
+  static constexpr Written kType = {Code::NotATypeName, 2, " has type ", "type name (Name or Interface.Name)",
                                     "declares it with that type",
                                     "write the type as Name or Interface.Name"};
-  static constexpr Written kPrintProc = {SIZE_MAX, " is printed with ", "procedure name",
+  static constexpr Written kPrintProc = {Code::NotAProcedureName, SIZE_MAX, " is printed with ", "procedure name",
                                          "calls it",
                                          "name the procedure as Name or Interface.Name"};
 
@@ -505,12 +545,13 @@ class Checker : public ForbiddenNames {
              kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
-      Warn(arg.line, subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what +
-                         ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
+      Warn(kind.code, {arg.line, name},
+           subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what + ", and " +
+               Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
       return;
     }
     if (name.find('.') != std::string_view::npos) {
-      Unimported(event, arg, sites, Qualifier(name), kindIndex,
+      Unimported(event, {arg.line, name}, sites, Qualifier(name), kindIndex,
                  [&] { return subject() + std::string(name); });
     }
   }
@@ -519,7 +560,7 @@ class Checker : public ForbiddenNames {
   // nor declares around the place. Once said for an interface, it is not
   // said again: one IMPORT mends every argument.
   template <typename What>
-  void Unimported(const EventFile::Event& event, const EventFile::EventArg& arg,
+  void Unimported(const EventFile::Event& event, Place place,
                   const std::vector<std::pair<std::size_t, int>>& sites, std::string_view qualifier,
                   int kind, What what) {
     Said& said = importedEverywhere_[static_cast<std::size_t>(StyleOf(event.style))]
@@ -540,13 +581,28 @@ class Checker : public ForbiddenNames {
       told_[qualifier] = true;
       said = Said::Nothing;
       std::string name(qualifier);
-      Warn(arg.line, what() + ", but " + Unit(unit) + " does not import " + name +
-                         (learned_.imports[unit].model
-                              ? ": add IMPORT " + name
-                              : ", and its template takes no IMPORT of the event file: use a name "
-                                "that needs no import there"));
+      bool model = learned_.imports[unit].model;
+      std::size_t warning =
+          Warn(Code::MissingImport, place,
+               what() + ", but " + Unit(unit) + " does not import " + name +
+                   (model ? ": add IMPORT " + name
+                          : ", and its template takes no IMPORT of the event file: use a name "
+                            "that needs no import there"));
+      if (model) AddImport(warning, name);
       return;
     }
+  }
+
+  // The fix that imports the interface: the name at the end of the file's
+  // last IMPORT list, or a list of its own at the top of the file.
+  void AddImport(std::size_t warning, const std::string& name) {
+    std::string title = "add IMPORT " + name;
+    if (file_.imports.empty()) {
+      findings_.AddFix(warning, title, {1, file_.Text().substr(0, 0)}, "IMPORT " + name + ";\n");
+      return;
+    }
+    const EventFile::Import& last = file_.imports.back();
+    findings_.AddFix(warning, title, {last.line, last.name.substr(last.name.size())}, ", " + name);
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
@@ -598,7 +654,7 @@ class Checker : public ForbiddenNames {
       std::string_view word = line.substr(0, line.find_first_of(" \t[(;"));
       if (!IsEventKeyword(word)) continue;
       if (word.size() == line.size()) continue;
-      Warn(file_.algData->line, "the ALGDATA section runs to the end of the file and takes in " +
+      Warn(Code::AlgDataTakesEvents, {file_.algData->line, {}}, "the ALGDATA section runs to the end of the file and takes in " +
                                     QuotedForMessage(line) +
                                     ", which reads like an event declaration: end the section "
                                     "with a blank line before the events");
@@ -627,7 +683,7 @@ class Checker : public ForbiddenNames {
 
 }  // namespace
 
-std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
+std::vector<Diagnostic> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,
                                 std::span<const UnitTemplate> units) {
   Learned learned = Learn(algName, viewName, units);

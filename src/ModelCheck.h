@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "UnitTemplate.h"
-#include "Warning.h"
+#include "Diagnostic.h"
 
 namespace tessel {
 
@@ -21,7 +21,7 @@ struct EventFile;
 // once over a small probe file whose names are markers (Lessons.h); the cost
 // does not grow with the output. Templates that do not expand, or whose units
 // the Modula-3 checker cannot read, teach nothing.
-std::vector<Warning> CheckModel(const EventFile& file, std::string_view algName,
+std::vector<Diagnostic> CheckModel(const EventFile& file, std::string_view algName,
                                 std::optional<std::string_view> viewName,
                                 std::span<const UnitTemplate> units);
 

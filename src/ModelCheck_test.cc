@@ -12,6 +12,7 @@
 #include "FakeFileLayer.h"
 #include "Generated.h"
 #include "Quoting.h"
+#include "ShownDiagnostics.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -44,13 +45,13 @@ std::vector<std::string> Warnings(std::string_view eventFile, const List& list,
     if (text) units.push_back({std::string(alg) + suffix, *text, name});
   }
   EventFile file;
-  if (std::optional<std::string> error =
+  if (std::optional<Diagnostic> error =
           EventFile::Parse(*MemoryReader(std::string(eventFile)), file)) {
-    ADD_FAILURE() << *error;
+    ADD_FAILURE() << Shown(*error);
   }
   std::vector<std::string> lines;
-  for (const Warning& w : CheckModel(file, alg, view, units)) {
-    lines.push_back("line " + std::to_string(w.line) + ": " + w.text);
+  for (const Diagnostic& w : CheckModel(file, alg, view, units)) {
+    lines.push_back("line " + std::to_string(w.range.start.line) + ": " + w.message);
   }
   return lines;
 }
@@ -148,10 +149,10 @@ TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
     units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
   }
   std::vector<std::string> faults(names.size());
-  for (const Warning& w : CheckModel(file, "Sort", std::nullopt, units)) {
-    std::string lead =
-        "event name " + QuotedForMessage(names[static_cast<std::size_t>(w.line - 1)]) + " ";
-    if (w.text.starts_with(lead)) faults[static_cast<std::size_t>(w.line - 1)] = w.text;
+  for (const Diagnostic& w : CheckModel(file, "Sort", std::nullopt, units)) {
+    auto line = static_cast<std::size_t>(w.range.start.line - 1);
+    std::string lead = "event name " + QuotedForMessage(names[line]) + " ";
+    if (w.message.starts_with(lead)) faults[line] = w.message;
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
@@ -345,8 +346,8 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
             std::nullopt);
   EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units), IsEmpty());
   ASSERT_EQ(EventFile::Parse(*MemoryReader("UPDATE It (Thread: INTEGER);\n"), file), std::nullopt);
-  EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units),
-              ElementsAre(Warning{1,
+  EXPECT_THAT(LinesAndTexts(CheckModel(file, "Sort", std::nullopt, units)),
+              ElementsAre(LineAndText{1,
                                   "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "
                                   "scope, where the template declares it too: rename the event"}));
 }
@@ -367,8 +368,8 @@ TEST(CheckModel, AModuleTakesTheDeclarationsOfItsInterfaceButNotItsImports) {
       EventFile::Parse(*MemoryReader("OUTPUT Q;\nOUTPUT QLib2;\nOUTPUT R;\nOUTPUT RLib;\n"), file),
       std::nullopt);
   EXPECT_THAT(
-      CheckModel(file, "Sort", std::nullopt, units),
-      ElementsAre(Warning{2,
+      LinesAndTexts(CheckModel(file, "Sort", std::nullopt, units)),
+      ElementsAre(LineAndText{2,
                           "event \"QLib2\" makes SortOwn.m3 declare \"QLib2\" twice in one "
                           "scope, where event Q on line 1 makes it too: rename one of them"}));
 }

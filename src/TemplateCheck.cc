@@ -145,7 +145,7 @@ class Checker {
  public:
   explicit Checker(bool hasViewName) : hasViewName_(hasViewName) {}
 
-  std::vector<Warning> Run(std::string_view text) {
+  std::vector<Diagnostic> Run(std::string_view text) {
     std::size_t number = 1;
     for (std::size_t start = 0; start < text.size(); ++number) {
       std::size_t end = std::min(text.find('\n', start), text.size());
@@ -154,19 +154,41 @@ class Checker {
     }
     for (const OpenLoop& loop : open_) {
       std::string_view what = loop.overArguments ? "argument" : "event";
-      Warn(loop.line, Quoted(MarkerOf(loop.kind)) + " opens a loop that is never closed: it " +
-                          "runs once, for the first " + std::string(what) +
-                          ", up to the end of the template; end the loop with a \"#}\" line");
+      Warn(Code::OpenLoop, AtStart(loop.line, MarkerOf(loop.kind).size()),
+           Quoted(MarkerOf(loop.kind)) + " opens a loop that is never closed: it " +
+               "runs once, for the first " + std::string(what) +
+               ", up to the end of the template; end the loop with a \"#}\" line");
     }
     if (list_) WarnListNeverClosed(*list_);
     std::stable_sort(warnings_.begin(), warnings_.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                       return a.range.start.line < b.range.start.line;
+                     });
     return std::move(warnings_);
   }
 
  private:
-  void Warn(std::size_t line, std::string text) {
-    warnings_.push_back({static_cast<std::int64_t>(line), std::move(text)});
+  std::size_t Warn(Code code, Range range, std::string text) {
+    warnings_.push_back({"", range, Severity::Warning, code, std::move(text), {}, {}});
+    return warnings_.size() - 1;
+  }
+
+  // The bytes of part, which lies in line, the line numbered number.
+  static Range On(std::size_t number, std::string_view line, std::string_view part) {
+    auto n = static_cast<std::int64_t>(number);
+    auto column = static_cast<std::int64_t>(part.data() - line.data()) + 1;
+    return {{n, column}, {n, column + static_cast<std::int64_t>(part.size())}};
+  }
+
+  // The first size bytes of the line numbered number.
+  static Range AtStart(std::size_t number, std::size_t size) {
+    auto n = static_cast<std::int64_t>(number);
+    return {{n, 1}, {n, 1 + static_cast<std::int64_t>(size)}};
+  }
+
+  void Replace(std::size_t warning, std::string_view with) {
+    Diagnostic& d = warnings_[warning];
+    d.fixes.push_back({"write " + std::string(with), {{d.range, std::string(with)}}});
   }
 
   void CheckLine(std::string_view line, std::size_t number) {
@@ -174,7 +196,7 @@ class Checker {
       std::string_view marker = MarkerOf(*kind);
       CheckGluedWord(line, marker, number);
       Structure(*kind, number);
-      CheckIgnoredRest(line.substr(marker.size()), marker, number);
+      CheckIgnoredRest(line, line.substr(marker.size()), marker, number);
       return;
     }
     CheckIndented(line, number);
@@ -191,9 +213,12 @@ class Checker {
     while (end < line.size() && IsIdentifierChar(line[end])) ++end;
     if (end == marker.size()) return;
     std::string_view word = line.substr(0, end);
-    Warn(number, Quoted(word) + " is not a directive: its line is read as " + Quoted(marker) +
-                     " and the rest of the line is ignored; did you mean " +
-                     std::string(MeantDirective(word, marker)) + "?");
+    std::string_view meant = MeantDirective(word, marker);
+    std::size_t warning = Warn(Code::NotADirective, On(number, line, word),
+                               Quoted(word) + " is not a directive: its line is read as " +
+                                   Quoted(marker) + " and the rest of the line is ignored; " +
+                                   "did you mean " + std::string(meant) + "?");
+    Replace(warning, meant);
   }
 
   // A line directive after blanks is copied as text. The loops are followed
@@ -205,10 +230,12 @@ class Checker {
     std::optional<Kind> kind = LineDirectiveAt(line.substr(start));
     if (!kind) return;
     std::string_view marker = MarkerOf(*kind);
-    Warn(number, Quoted(line.substr(0, start + marker.size())) +
-                     " is copied as text: a line directive counts only at the very start of "
-                     "its line; remove the blanks before " +
-                     Quoted(marker));
+    std::string_view indented = line.substr(0, start + marker.size());
+    Warn(Code::IndentedDirective, On(number, line, indented),
+         Quoted(indented) +
+             " is copied as text: a line directive counts only at the very start of "
+             "its line; remove the blanks before " +
+             Quoted(marker));
     Structure(*kind, number);
   }
 
@@ -218,18 +245,20 @@ class Checker {
     } else if (kind == Kind::Close) {
       if (!open_.empty()) open_.pop_back();
     } else if (open_.empty() || !open_.back().overArguments) {
-      Warn(number,
+      Warn(Code::StraySeparator, AtStart(number, MarkerOf(kind).size()),
            "\"#|\" outside an argument loop skips everything up to the next \"#}\" line; "
            "a separator belongs in a \"#{\" loop inside an event loop");
     }
   }
 
   // The rest of a line directive's line is neither written nor expanded.
-  void CheckIgnoredRest(std::string_view rest, std::string_view marker, std::size_t number) {
+  void CheckIgnoredRest(std::string_view line, std::string_view rest, std::string_view marker,
+                        std::size_t number) {
     for (std::size_t p = rest.find('#'); p != std::string_view::npos; p = rest.find('#', p + 1)) {
       if (std::optional<Kind> kind = PlaceholderAt(rest.substr(p))) {
-        Warn(number, Quoted(MarkerOf(*kind)) + " writes nothing: the rest of a " + Quoted(marker) +
-                         " line is ignored; put it on a line of its own");
+        Warn(Code::IgnoredPlaceholder, On(number, line, rest.substr(p, MarkerOf(*kind).size())),
+             Quoted(MarkerOf(*kind)) + " writes nothing: the rest of a " + Quoted(marker) +
+                 " line is ignored; put it on a line of its own");
       }
     }
   }
@@ -238,7 +267,7 @@ class Checker {
     for (std::size_t p = line.find('#'); p != std::string_view::npos; p = line.find('#', p)) {
       if (std::optional<Kind> kind = PlaceholderAt(line.substr(p))) {
         if (*kind == Kind::ViewName && !hasViewName_) {
-          Warn(number,
+          Warn(Code::NoViewName, On(number, line, line.substr(p, MarkerOf(*kind).size())),
                "\"#(_VIEWNAME_)\" writes nothing here: only the units of -Parlo, -Parlo3D "
                "and -Lineo have a view name");
         }
@@ -248,8 +277,12 @@ class Checker {
         while (end < line.size() && IsIdentifierChar(line[end])) ++end;
         if (end < line.size() && line[end] == ')') ++end;
         std::string_view shaped = line.substr(p, end - p);
-        Warn(number, Quoted(shaped) + " is not a placeholder and is copied as it stands; " +
-                         "did you mean " + std::string(Nearest(shaped)) + "?");
+        std::string_view nearest = Nearest(shaped);
+        std::size_t warning = Warn(Code::UnknownPlaceholder, On(number, line, shaped),
+                                   Quoted(shaped) +
+                                       " is not a placeholder and is copied as it stands; " +
+                                       "did you mean " + std::string(nearest) + "?");
+        Replace(warning, nearest);
         p = end;
       } else {
         ++p;
@@ -281,11 +314,13 @@ class Checker {
   // Before the first line feed is written, a "$" is not at a line start.
   void CheckImportLine(std::string_view line, std::size_t number) {
     if (!lineWritten_) {
-      Warn(number, Quoted(Shown(line)) +
+      Warn(Code::ImportLineAsText, On(number, line, Shown(line)),
+           Quoted(Shown(line)) +
                        " is copied as text: a \"$\" line only starts an import list after a "
                        "line feed; put a line before it");
     } else if (!IsNameShaped(line)) {
-      Warn(number, Quoted(Shown(line)) +
+      Warn(Code::BadImportLine, On(number, line, Shown(line)),
+           Quoted(Shown(line)) +
                        " names no interface: an interface name is a letter followed by "
                        "letters, digits and \"_\"");
     }
@@ -297,7 +332,8 @@ class Checker {
                           ? "end the list before it with a line \"#(_IMPORTS_)\""
                           : "move line " + std::to_string(list.opener.number) + " above the " +
                                 "\"#(_IMPORTS_)\" of line " + std::to_string(list.importsBefore);
-    Warn(list.took->number, Quoted(list.took->text) +
+    Warn(Code::ImportListTakesText, AtStart(list.took->number, list.took->text.size()),
+         Quoted(list.took->text) +
                                 " is taken for an interface name and not written: the import list "
                                 "that line " +
                                 std::to_string(list.opener.number) + " opens is still open; " +
@@ -308,7 +344,7 @@ class Checker {
     std::string fix = list.importsBefore == 0 ? "end the list with a line \"#(_IMPORTS_)\""
                                               : "move it above the \"#(_IMPORTS_)\" of line " +
                                                     std::to_string(list.importsBefore);
-    Warn(list.opener.number,
+    Warn(Code::OpenImportList, AtStart(list.opener.number, list.opener.text.size()),
          Quoted(list.opener.text) +
              " opens an import list that is never closed: its names are lost, and "
              "every line after it is taken for a name and not written; " +
@@ -322,12 +358,12 @@ class Checker {
   // Whether a line of text came before, and wrote its line feed: the lines of
   // line directives write nothing.
   bool lineWritten_ = false;
-  std::vector<Warning> warnings_;
+  std::vector<Diagnostic> warnings_;
 };
 
 }  // namespace
 
-std::vector<Warning> Check(std::string_view templateText, bool hasViewName) {
+std::vector<Diagnostic> Check(std::string_view templateText, bool hasViewName) {
   return Checker(hasViewName).Run(templateText);
 }
 

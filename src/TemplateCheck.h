@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Warning.h"
+#include "Diagnostic.h"
 
 namespace tessel::Template {
 
 // The warnings for templateText in line order; hasViewName tells whether the
 // run that expands it has a view name.
-std::vector<Warning> Check(std::string_view templateText, bool hasViewName);
+std::vector<Diagnostic> Check(std::string_view templateText, bool hasViewName);
 
 }  // namespace tessel::Template

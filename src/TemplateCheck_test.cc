@@ -10,6 +10,7 @@
 
 #include "Directives.h"
 #include "Generated.h"
+#include "ShownDiagnostics.h"
 #include "TemplateBundle.h"
 
 namespace tessel::Template {
@@ -22,7 +23,7 @@ using testing::IsEmpty;
 struct Case {
   std::string name;
   std::string text;
-  std::vector<Warning> warnings;
+  std::vector<LineAndText> warnings;
   bool hasViewName = false;
 };
 
@@ -195,7 +196,7 @@ const Case kCases[] = {
 TEST(TemplateCheck, WarnsAboutEachMistakeOnItsLine) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THAT(Check(c.text, c.hasViewName), ElementsAreArray(c.warnings));
+    EXPECT_THAT(LinesAndTexts(Check(c.text, c.hasViewName)), ElementsAreArray(c.warnings));
   }
 }
 
@@ -209,8 +210,8 @@ TEST(TemplateCheck, SuggestsThePlaceholderMeant) {
     std::string cut(d.marker.substr(0, d.marker.size() - 1));
     for (const std::string& shaped : {lower, cut}) {
       SCOPED_TRACE(shaped);
-      EXPECT_THAT(Check("x " + shaped + ";\n", true),
-                  ElementsAreArray<Warning>({{1, Misspelt(shaped, d.marker)}}));
+      EXPECT_THAT(LinesAndTexts(Check("x " + shaped + ";\n", true)),
+                  ElementsAreArray<LineAndText>({{1, Misspelt(shaped, d.marker)}}));
     }
   }
 }

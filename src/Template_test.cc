@@ -19,6 +19,7 @@
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "Generated.h"
+#include "ShownDiagnostics.h"
 
 namespace tessel {
 namespace {
@@ -72,7 +73,7 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
 
 EventFile Parsed(std::string_view evt) {
   EventFile file;
-  std::optional<std::string> message = EventFile::Parse(*MemoryReader(std::string(evt)), file);
+  std::optional<std::string> message = Shown(EventFile::Parse(*MemoryReader(std::string(evt)), file));
   EXPECT_FALSE(message) << message.value_or("");
   return file;
 }

@@ -16,6 +16,7 @@
 #include "FileLayer.h"
 #include "Generated.h"
 #include "Repeat.h"
+#include "ShownDiagnostics.h"
 #include "SmallStack.h"
 #include "Template.h"
 
@@ -41,7 +42,7 @@ std::string Summary(const std::optional<std::string>& error, const EventFile& fi
 
 std::optional<std::string> ParseText(std::string text, EventFile& file) {
   std::unique_ptr<Reader> reader = MemoryReader(std::move(text));
-  return EventFile::Parse(*reader, file);
+  return Shown(EventFile::Parse(*reader, file));
 }
 
 std::string ParseSummary(std::string text, EventFile& file) {
@@ -314,7 +315,7 @@ TEST(BigInputs, NulByteEndsTheInputAndNothingAfterItIsRead) {
     fs.readFaults["in.evt"] = {IoStatus::Failed, {"read past the NUL"}, c.input.find('\0') + 1};
     std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
     EventFile file;
-    EXPECT_EQ(Summary(EventFile::Parse(*reader, file), file), c.expected);
+    EXPECT_EQ(Summary(Shown(EventFile::Parse(*reader, file)), file), c.expected);
   }
 }
 

@@ -35,7 +35,7 @@ std::vector<UnitTemplate> UnitsOf(UnitSet set) {
 
 double SecondsOfCheck(const EventFile& file, const std::vector<UnitTemplate>& units) {
   double start = CpuSeconds();
-  std::vector<Warning> warnings = CheckModel(file, "Grow", std::nullopt, units);
+  std::vector<Diagnostic> warnings = CheckModel(file, "Grow", std::nullopt, units);
   return CpuSeconds() - start;
 }
 

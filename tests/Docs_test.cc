@@ -60,6 +60,7 @@
 #include "LayoutChecker.h"
 #include "Modula3Checker.h"
 #include "ScratchDir.h"
+#include "ShownDiagnostics.h"
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "UnitText.h"
@@ -201,7 +202,7 @@ std::optional<std::string> Source(const Doc& doc, const std::string& name) {
 
 std::optional<std::string> ParseError(const std::string& text) {
   EventFile file;
-  return EventFile::Parse(*MemoryReader(text), file);
+  return Shown(EventFile::Parse(*MemoryReader(text), file));
 }
 
 // The message without its final line feed.

@@ -19,6 +19,7 @@
 #include "FileLayer.h"
 #include "Generated.h"
 #include "ModelCheck.h"
+#include "ShownDiagnostics.h"
 #include "Modula3Checker.h"
 #include "Modula3Tokens.h"
 #include "Template.h"
@@ -642,7 +643,7 @@ std::string DescribeParsed(const EventFile& file) {
 
 std::optional<std::string> Parse(const std::string& text, EventFile& file) {
   std::unique_ptr<Reader> reader = MemoryReader(text);
-  return EventFile::Parse(*reader, file);
+  return Shown(EventFile::Parse(*reader, file));
 }
 
 std::string Trace(unsigned seed, const std::string& text) {
@@ -901,23 +902,23 @@ std::string FirstFault(const std::string& text, const CheckedList& list) {
 }
 
 // Whether the warning names, quoted or after "of ", a name of its line.
-bool NamesItsCulprit(const EventFile& file, const Warning& warning) {
+bool NamesItsCulprit(const EventFile& file, const Diagnostic& warning) {
   auto named = [&warning](std::string_view name) {
     std::string n(name);
-    return warning.text.find("\"" + n + "\"") != std::string::npos ||
-           warning.text.find("of " + n + " ") != std::string::npos ||
-           warning.text.find("IMPORT " + n + " ") != std::string::npos;
+    return warning.message.find("\"" + n + "\"") != std::string::npos ||
+           warning.message.find("of " + n + " ") != std::string::npos ||
+           warning.message.find("IMPORT " + n + " ") != std::string::npos;
   };
   for (const EventFile::Import& import : file.imports) {
-    if (import.line == warning.line && named(import.name)) return true;
+    if (import.line == warning.range.start.line && named(import.name)) return true;
   }
   for (const EventFile::Event& event : file.events) {
-    if (event.line == warning.line && named(event.name)) return true;
+    if (event.line == warning.range.start.line && named(event.name)) return true;
     for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
-      if (arg.line == warning.line && named(arg.name)) return true;
+      if (arg.line == warning.range.start.line && named(arg.name)) return true;
     }
   }
-  return file.algData && file.algData->line == warning.line;
+  return file.algData && file.algData->line == warning.range.start.line;
 }
 
 TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
@@ -933,17 +934,17 @@ TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
       for (const auto& [name, suffix] : list.units) {
         units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
       }
-      std::vector<Warning> warnings = CheckModel(file, "Sort", list.view, units);
+      std::vector<Diagnostic> warnings = CheckModel(file, "Sort", list.view, units);
       std::string fault = FirstFault(text, list);
       ++outcomes[fault.empty() ? "clean" : "faulty"];
       std::string said;
-      for (const Warning& w : warnings)
-        said += "\n  line " + std::to_string(w.line) + ": " + w.text;
+      for (const Diagnostic& w : warnings)
+        said += "\n  line " + std::to_string(w.range.start.line) + ": " + w.message;
       EXPECT_EQ(warnings.empty(), fault.empty()) << list.label << ", " << Trace(seed, text)
                                                  << "\nchecker: " << fault << "\nwarnings:" << said;
-      for (const Warning& w : warnings) {
+      for (const Diagnostic& w : warnings) {
         EXPECT_TRUE(NamesItsCulprit(file, w)) << list.label << ", " << Trace(seed, text) << "\n"
-                                              << w.text;
+                                              << w.message;
       }
     }
   }

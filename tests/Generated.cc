@@ -9,8 +9,8 @@
 
 namespace tessel {
 
-void PrintTo(const Warning& warning, std::ostream* os) {
-  *os << "line " << warning.line << ": " << warning.text;
+void PrintTo(const Diagnostic& diagnostic, std::ostream* os) {
+  *os << Shown(diagnostic);
 }
 
 void Template::PrintTo(Result result, std::ostream* os) {
@@ -27,9 +27,9 @@ std::string GenerateBuiltin(std::string_view templateName, std::string_view even
     return "";
   }
   EventFile file;
-  if (std::optional<std::string> error =
+  if (std::optional<Diagnostic> error =
           EventFile::Parse(*MemoryReader(std::string(eventFileText)), file)) {
-    ADD_FAILURE() << "event file does not parse: " << *error;
+    ADD_FAILURE() << "event file does not parse: " << Shown(*error);
     return "";
   }
   MemoryWriter out;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Template.h"
-#include "Warning.h"
+#include "Diagnostic.h"
 
 namespace tessel {
 
@@ -18,7 +18,7 @@ void PrintTo(Result result, std::ostream* os);
 }  // namespace Template
 
 // A warning as "line N: text".
-void PrintTo(const Warning& warning, std::ostream* os);
+void PrintTo(const Diagnostic& diagnostic, std::ostream* os);
 
 // The text that the built-in template of that name generates for the event
 // file. Fails the calling test (and returns what was generated) when the

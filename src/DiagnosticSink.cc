@@ -1,0 +1,14 @@
+#include "DiagnosticSink.h"
+
+#include "DiagnosticText.h"
+
+namespace tessel {
+
+void TextSink::Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) {
+  std::string text = TextLine(diagnostic);
+  bool shown = diagnostic.severity == Severity::Error || diagnostic.severity == Severity::Warning;
+  if (carets_ && shown) text += CaretLines(diagnostic, sourceLine);
+  fs_.Print(stream, text);
+}
+
+}  // namespace tessel

@@ -1,0 +1,33 @@
+// Diagnostics as the tests compare them: a reader's error as "line N: ...",
+// and warnings as their lines and messages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Diagnostic.h"
+
+namespace tessel {
+
+inline std::optional<std::string> Shown(const std::optional<Diagnostic>& error) {
+  if (!error) return std::nullopt;
+  return Shown(*error);
+}
+
+// A warning's line (0 where none fits) and message.
+struct LineAndText {
+  std::int64_t line = 0;
+  std::string text;
+  friend bool operator==(const LineAndText&, const LineAndText&) = default;
+};
+
+inline std::vector<LineAndText> LinesAndTexts(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<LineAndText> shown;
+  for (const Diagnostic& d : diagnostics) shown.push_back({d.range.start.line, d.message});
+  return shown;
+}
+
+}  // namespace tessel
