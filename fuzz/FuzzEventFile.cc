@@ -164,7 +164,8 @@ ParseResult ParseWith(BytesReader& reader) {
     Require(range.start.column == 0 ||
                 (range.start.line == range.end.line && range.start.column <= range.end.column &&
                  static_cast<std::size_t>(range.end.column - 1) <= context.line.size()),
-            "an error's columns lie in its line", [&] { return *result.first + "\n" + context.line; });
+            "an error's columns lie in its line",
+            [&] { return *result.first + "\n" + context.line; });
     std::optional<Diagnostic> hint = ParseErrorHint(*error, context);
     Require(hint.has_value() == (context.kind != EventFile::ErrorContext::Kind::Other),
             "an error that knows advice gets a hint, and only such an error",

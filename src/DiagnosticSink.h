@@ -15,8 +15,7 @@ class DiagnosticSink {
 
   // stream is where the line of text belongs; sourceLine is the line that
   // the range starts on, where it is at hand and ShowsSource.
-  virtual void Report(const Diagnostic& diagnostic, Stream stream,
-                      std::string_view sourceLine) = 0;
+  virtual void Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) = 0;
 
   // Whether Report shows the source line, which is only looked up then.
   virtual bool ShowsSource() const = 0;

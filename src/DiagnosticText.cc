@@ -29,6 +29,19 @@ std::string ErrorLine(const Diagnostic& d) {
   return d.message;
 }
 
+// The line as messages show it, but with its tabs, so that a caret under it
+// can line up with tabs of its own.
+std::string ShownWithTabs(std::string_view line) {
+  std::string shown;
+  for (std::size_t start = 0;;) {
+    std::size_t tab = std::min(line.find('\t', start), line.size());
+    shown += ShownForMessage(line.substr(start, tab - start));
+    if (tab == line.size()) return shown;
+    shown += '\t';
+    start = tab + 1;
+  }
+}
+
 // Whether the byte starts a character, rather than going on with one.
 bool IsFirstByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -64,17 +77,17 @@ std::string CaretLines(const Diagnostic& d, std::string_view sourceLine) {
   // tab, so that it lines up whatever the terminal's tab stops, and a
   // character beyond ASCII takes one column.
   std::string under;
-  for (char c : ShownForMessage(sourceLine.substr(0, from))) {
+  for (char c : ShownWithTabs(sourceLine.substr(0, from))) {
     if (IsFirstByte(c)) under += c == '\t' ? '\t' : ' ';
   }
   under += '^';
   std::size_t width = 0;
-  for (char c : ShownForMessage(sourceLine.substr(from, to > from ? to - from : 0))) {
+  for (char c : ShownWithTabs(sourceLine.substr(from, to > from ? to - from : 0))) {
     width += IsFirstByte(c);
   }
   if (width > 1) under.append(width - 1, '~');
   std::string number = std::to_string(start.line);
-  return " " + number + " | " + ShownForMessage(sourceLine) + "\n " +
+  return " " + number + " | " + ShownWithTabs(sourceLine) + "\n " +
          std::string(number.size(), ' ') + " | " + under + "\n";
 }
 

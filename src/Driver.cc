@@ -409,8 +409,13 @@ class Driver {
     unitsFailed_ = true;
     auto line = static_cast<std::size_t>(fault->line);
     std::size_t from = origins[std::clamp<std::size_t>(line, 1, origins.size()) - 1];
-    Diagnostic d{name, WholeLine(fault->line), Severity::Error,
-                 layout ? Code::LayoutFault : Code::Modula3Fault, fault->text, {}, {}};
+    Diagnostic d{name,
+                 WholeLine(fault->line),
+                 Severity::Error,
+                 layout ? Code::LayoutFault : Code::Modula3Fault,
+                 fault->text,
+                 {},
+                 {}};
     d.related.push_back({fetched.where, WholeLine(static_cast<std::int64_t>(from)),
                          "the template line that wrote it"});
     ReportIn(text, d, Stream::Err);

@@ -298,8 +298,8 @@ class Scanner {
       (found += " = \"") += tokenText_;
       found += '"';
     }
-    Err(Code::SyntaxError, "syntax error, expected " + std::string(expected) + ", but found " + found,
-        TokenLength());
+    Err(Code::SyntaxError,
+        "syntax error, expected " + std::string(expected) + ", but found " + found, TokenLength());
   }
 
   // The current token's line, for the record.
@@ -707,8 +707,7 @@ bool IsEventKeyword(std::string_view word) {
   return false;
 }
 
-std::optional<Diagnostic> EventFile::Parse(Reader& reader, EventFile& file,
-                                           ErrorContext* context) {
+std::optional<Diagnostic> EventFile::Parse(Reader& reader, EventFile& file, ErrorContext* context) {
   file = EventFile{};
   Input input = ReadInput(reader);
   std::size_t size = input.bytes.size();

@@ -104,18 +104,19 @@ HintText HintFor(Code code, const EventFile::ErrorContext& context) {
     case Kind::Other: return {code, ""};
     // Most likely the author meant the text after that line for the section.
     case Kind::DeclarationsAfterAlgData:
-      return {Code::AlgDataEndedEarly,
-              "the blank line " + std::to_string(context.algDataEnd) +
-             " ended the ALGDATA section, so what follows it is read as events; if it belongs to "
-             "the section, remove that blank line"};
+      return {
+          Code::AlgDataEndedEarly,
+          "the blank line " + std::to_string(context.algDataEnd) +
+              " ended the ALGDATA section, so what follows it is read as events; if it belongs to "
+              "the section, remove that blank line"};
     case Kind::SecondAlgData:
       return {Code::SecondAlgData,
               "an event file has one ALGDATA section at most, after the IMPORT clauses and before "
-             "the events: join the two sections"};
+              "the events: join the two sections"};
     case Kind::AlgDataAfterEvents:
       return {Code::AlgDataAfterEvents,
               "the ALGDATA section comes after the IMPORT clauses and before the events: move it "
-             "above the first event"};
+              "above the first event"};
     case Kind::IllegalCharacter: return {code, IllegalCharacterHint(context.bytes)};
     case Kind::IdentifierTooLong:
       return {code, "an identifier has at most " + std::to_string(EventFile::kMaxIdentifier) +
@@ -148,8 +149,13 @@ Diagnostic IgnoredTailWarning(const EventFile& file) {
       "a NUL byte ends the event file here; " +
       (tail.bytes == 1 ? std::string("the 1 byte after it is ignored")
                        : "the " + std::to_string(tail.bytes) + " bytes after it are ignored");
-  return {"", {{tail.line, column}, {tail.line, column + 1}}, Severity::Warning, Code::NulByte,
-          std::move(message), {}, {}};
+  return {"",
+          {{tail.line, column}, {tail.line, column + 1}},
+          Severity::Warning,
+          Code::NulByte,
+          std::move(message),
+          {},
+          {}};
 }
 
 }  // namespace tessel

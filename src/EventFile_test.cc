@@ -650,7 +650,8 @@ TEST(EventFileParse, ReadFaults) {
     fs.readFaults["in.evt"] = c.fault;
     std::unique_ptr<Reader> reader = fs.OpenRead("in.evt");
     EventFile file;
-    EXPECT_EQ(Shown(EventFile::Parse(*reader, file)).value_or("<parsed without error>"), c.expected);
+    EXPECT_EQ(Shown(EventFile::Parse(*reader, file)).value_or("<parsed without error>"),
+              c.expected);
   }
 }
 
@@ -711,6 +712,65 @@ TEST(EventFileParse, FailureLeavesRecordEmpty) {
     EXPECT_EQ(file.algData, std::nullopt);
     EXPECT_TRUE(file.events.empty());
   }
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+// A reader's error points at the token it stands at, and keeps the line for
+// a caret under it.
+TEST(EventFileParse, AnErrorPointsAtItsToken) {
+  struct Pointed {
+    std::string input;
+    Code code;
+    Range range;
+    std::string line;
+  };
+  const Pointed cases[] = {
+      {"OUTPUT A;\nOUTPUT B (x: INTEGER; y);\n",
+       Code::SyntaxError,
+       {{2, 24}, {2, 25}},
+       "OUTPUT B (x: INTEGER; y);"},
+      {"OUTPUT A (\tx INTEGER);", Code::SyntaxError, {{1, 14}, {1, 21}}, "OUTPUT A (\tx INTEGER);"},
+      {"OUTPUT A (x: INTEGER", Code::SyntaxError, {{1, 21}, {1, 21}}, "OUTPUT A (x: INTEGER"},
+      {"OUTPUT A; // swap\r\n", Code::IllegalCharacter, {{1, 11}, {1, 12}}, "OUTPUT A; // swap\r"},
+      {"OUTPUT " + std::string(300, 'x') + ";",
+       Code::IdentifierTooLong,
+       {{1, 8}, {1, 308}},
+       "OUTPUT " + std::string(300, 'x') + ";"},
+      {"OUTPUT A;\n  (* open\n\n", Code::UnclosedComment, {{2, 3}, {2, 5}}, "  (* open"},
+      {"OUTPUT A;\nPROCEDURE", Code::SyntaxError, {{2, 10}, {2, 10}}, "PROCEDURE"},
+      {std::string(5000, ' ') + "X",
+       Code::SyntaxError,
+       {{1, 5001}, {1, 5002}},
+       std::string(4096, ' ')},
+  };
+  for (const Pointed& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 40));
+    EventFile file;
+    EventFile::ErrorContext context;
+    std::optional<Diagnostic> error = EventFile::Parse(*MemoryReader(c.input), file, &context);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->severity, Severity::Error);
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->range, c.range);
+    EXPECT_EQ(context.line, c.line);
+  }
+}
+
+// A read that fails names the line it stopped on, and no column.
+TEST(EventFileParse, AReadFaultIsOnAWholeLine) {
+  FakeFileSystem fs;
+  fs.files["in.evt"] = "OUTPUT A;\nOUTPUT B;\n";
+  fs.readFaults["in.evt"] = {IoStatus::Failed, {"E"}, 14};
+  EventFile file;
+  std::optional<Diagnostic> error = EventFile::Parse(*fs.OpenRead("in.evt"), file);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, Code::ReadError);
+  EXPECT_EQ(error->range, (Range{{2, 0}, {2, 0}}));
 }
 
 }  // namespace

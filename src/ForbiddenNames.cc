@@ -165,9 +165,10 @@ void ForbiddenNames::RunNameClashes(const LearnedScope& scope, std::span<const F
     if (implemented) continue;
     if (f.origin == Origin::Imported && first.origin == Origin::Imported) continue;
     const FixedName& other = f.fromRunNames ? first : f;
-    Warn(Code::NameClash, {}, ClashText("the algorithm name " + QuotedForMessage(alg_),
-                      {Unit(scope.unit), std::string(f.text), Where(other)},
-                      "rename the file, for example to " + ShownForMessage(alg_) + "Alg.evt"));
+    Warn(Code::NameClash, {},
+         ClashText("the algorithm name " + QuotedForMessage(alg_),
+                   {Unit(scope.unit), std::string(f.text), Where(other)},
+                   "rename the file, for example to " + ShownForMessage(alg_) + "Alg.evt"));
   }
 }
 

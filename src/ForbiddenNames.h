@@ -17,9 +17,9 @@
 #include "EventFile.h"
 #include "Findings.h"
 #include "NameTable.h"
-#include "StoredLessons.h"
 #include "Quoting.h"
 #include "RunLessons.h"
+#include "StoredLessons.h"
 #include "UnitTemplate.h"
 
 namespace tessel {

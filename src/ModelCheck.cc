@@ -12,10 +12,10 @@
 #include "ModelNames.h"
 #include "Modula3Tokens.h"
 #include "NameTable.h"
-#include "StoredLessons.h"
 #include "Quoting.h"
 #include "RunLessons.h"
 #include "ShortKey.h"
+#include "StoredLessons.h"
 #include "VerdictCache.h"
 
 namespace tessel {
@@ -123,11 +123,11 @@ class Checker : public ForbiddenNames {
       Place place{import.line, name};
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
         std::string whole = ShownForMessage(Qualifier(name));
-        std::size_t warning = Warn(
-            Code::DottedImport, place,
-            "IMPORT " + ShownForMessage(name) +
-                " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
-                Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
+        std::size_t warning =
+            Warn(Code::DottedImport, place,
+                 "IMPORT " + ShownForMessage(name) +
+                     " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                     Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
         findings_.AddFix(warning, "write IMPORT " + whole, place, std::string(Qualifier(name)));
       } else {
         Warn(fault->code, place,
@@ -240,9 +240,10 @@ class Checker : public ForbiddenNames {
     if (!fault) return;
     std::string better = Better(event.name, true, "E");
     Place place{event.line, event.name};
-    std::size_t warning = Warn(fault->code, place,
-                               "event name " + QuotedForMessage(event.name) + " " + fault->text +
-                                   ": rename the event, for example to " + QuotedForMessage(better));
+    std::size_t warning =
+        Warn(fault->code, place,
+             "event name " + QuotedForMessage(event.name) + " " + fault->text +
+                 ": rename the event, for example to " + QuotedForMessage(better));
     findings_.AddFix(warning, "rename the event to " + ShownForMessage(better), place, better);
   }
 
@@ -291,9 +292,9 @@ class Checker : public ForbiddenNames {
                                           "event " + ShownForMessage(first.name) + " on line " +
                                               std::to_string(first.line) + " makes it too"},
                                          "rename one of them"));
-    findings_.AddRelated(warning, {first.line, first.name},
-                         "event " + ShownForMessage(first.name) + " makes " +
-                             QuotedForMessage(made) + " too");
+    findings_.AddRelated(
+        warning, {first.line, first.name},
+        "event " + ShownForMessage(first.name) + " makes " + QuotedForMessage(made) + " too");
   }
 
   // The earliest of the events for the styles, a bit each, that comes before
@@ -325,12 +326,12 @@ class Checker : public ForbiddenNames {
         std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
     std::string other = "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
                         " event " + ShownForMessage(earlier.name);
-    std::size_t warning = Warn(
-        Code::NameClash, {event.line, event.name},
-        ClashText("event " + QuotedForMessage(event.name),
-                  {Unit(clash.unit), made,
-                   other + " on line " + std::to_string(earlier.line) + " makes it too"},
-                  "rename one of them"));
+    std::size_t warning =
+        Warn(Code::NameClash, {event.line, event.name},
+             ClashText("event " + QuotedForMessage(event.name),
+                       {Unit(clash.unit), made,
+                        other + " on line " + std::to_string(earlier.line) + " makes it too"},
+                       "rename one of them"));
     findings_.AddRelated(warning, {earlier.line, earlier.name},
                          other + " makes " + QuotedForMessage(made) + " too");
   }
@@ -409,10 +410,10 @@ class Checker : public ForbiddenNames {
     const EventFile::EventArg& arg = args[a];
     std::size_t first = argIndex_.First(arg.name);
     if (first >= a) return;
-    std::size_t warning =
-        Warn(Code::DuplicateArgument, {arg.line, arg.name},
-             ArgumentText(event, arg) + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
-                 " declares " + QuotedForMessage(arg.name) + " twice in one scope: rename one of them");
+    std::size_t warning = Warn(
+        Code::DuplicateArgument, {arg.line, arg.name},
+        ArgumentText(event, arg) + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
+            " declares " + QuotedForMessage(arg.name) + " twice in one scope: rename one of them");
     findings_.AddRelated(warning, {args[first].line, args[first].name}, "the first declaration");
   }
 
@@ -426,11 +427,10 @@ class Checker : public ForbiddenNames {
     if (!fault) return;
     std::string better = Better(arg.name, false, "a");
     Place place{arg.line, arg.name};
-    std::size_t warning =
-        Warn(fault->code, place,
-             "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
-                 " " + fault->text + ": rename the argument, for example to " +
-                 QuotedForMessage(better));
+    std::size_t warning = Warn(
+        fault->code, place,
+        "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) + " " +
+            fault->text + ": rename the argument, for example to " + QuotedForMessage(better));
     findings_.AddFix(warning, "rename the argument to " + ShownForMessage(better), place, better);
   }
 
@@ -452,10 +452,10 @@ class Checker : public ForbiddenNames {
     for (const ArgPair& pair : scope.argEventPairs) {
       made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
       if (pair.other->Match(made) == event.name) {
-        std::size_t warning = Warn(
-            Code::NameClash, {arg.line, arg.name},
-            ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
-                      "rename the argument"));
+        std::size_t warning =
+            Warn(Code::NameClash, {arg.line, arg.name},
+                 ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
+                           "rename the argument"));
         findings_.AddRelated(warning, {event.line, event.name},
                              "the event's own name makes " + QuotedForMessage(made) + " too");
       }
@@ -485,12 +485,15 @@ class Checker : public ForbiddenNames {
     const char* use;
     const char* fix;
   };
-  static constexpr Written kType = {Code::NotATypeName, 2, " has type ", "type name (Name or Interface.Name)",
+  static constexpr Written kType = {Code::NotATypeName,
+                                    2,
+                                    " has type ",
+                                    "type name (Name or Interface.Name)",
                                     "declares it with that type",
                                     "write the type as Name or Interface.Name"};
-  static constexpr Written kPrintProc = {Code::NotAProcedureName, SIZE_MAX, " is printed with ", "procedure name",
-                                         "calls it",
-                                         "name the procedure as Name or Interface.Name"};
+  static constexpr Written kPrintProc = {
+      Code::NotAProcedureName, SIZE_MAX,   " is printed with ",
+      "procedure name",        "calls it", "name the procedure as Name or Interface.Name"};
 
   // What is to be said about a group's type and print procedure in an event
   // of each style, a bit each, before anything is said: nothing when each is
@@ -546,8 +549,8 @@ class Checker : public ForbiddenNames {
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(kind.code, {arg.line, name},
-           subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what + ", and " +
-               Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
+           subject() + QuotedForMessage(name) + ", which is not a Modula-3 " + kind.what +
+               ", and " + Unit(sites[0].first) + " " + kind.use + ": " + kind.fix);
       return;
     }
     if (name.find('.') != std::string_view::npos) {
@@ -654,10 +657,11 @@ class Checker : public ForbiddenNames {
       std::string_view word = line.substr(0, line.find_first_of(" \t[(;"));
       if (!IsEventKeyword(word)) continue;
       if (word.size() == line.size()) continue;
-      Warn(Code::AlgDataTakesEvents, {file_.algData->line, {}}, "the ALGDATA section runs to the end of the file and takes in " +
-                                    QuotedForMessage(line) +
-                                    ", which reads like an event declaration: end the section "
-                                    "with a blank line before the events");
+      Warn(Code::AlgDataTakesEvents, {file_.algData->line, {}},
+           "the ALGDATA section runs to the end of the file and takes in " +
+               QuotedForMessage(line) +
+               ", which reads like an event declaration: end the section "
+               "with a blank line before the events");
       return;
     }
   }
@@ -684,8 +688,8 @@ class Checker : public ForbiddenNames {
 }  // namespace
 
 std::vector<Diagnostic> CheckModel(const EventFile& file, std::string_view algName,
-                                std::optional<std::string_view> viewName,
-                                std::span<const UnitTemplate> units) {
+                                   std::optional<std::string_view> viewName,
+                                   std::span<const UnitTemplate> units) {
   Learned learned = Learn(algName, viewName, units);
   return Checker(file, learned, algName, viewName, units).Run();
 }

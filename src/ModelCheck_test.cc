@@ -346,10 +346,11 @@ TEST(CheckModel, LearnsFromAnyTemplate) {
             std::nullopt);
   EXPECT_THAT(CheckModel(file, "Sort", std::nullopt, units), IsEmpty());
   ASSERT_EQ(EventFile::Parse(*MemoryReader("UPDATE It (Thread: INTEGER);\n"), file), std::nullopt);
-  EXPECT_THAT(LinesAndTexts(CheckModel(file, "Sort", std::nullopt, units)),
-              ElementsAre(LineAndText{1,
-                                  "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "
-                                  "scope, where the template declares it too: rename the event"}));
+  EXPECT_THAT(
+      LinesAndTexts(CheckModel(file, "Sort", std::nullopt, units)),
+      ElementsAre(LineAndText{1,
+                              "event \"It\" makes SortOwn.i3 declare \"DoIt\" twice in one "
+                              "scope, where the template declares it too: rename the event"}));
 }
 
 // A module's scope holds what its interface declares there, but not what the
@@ -370,8 +371,98 @@ TEST(CheckModel, AModuleTakesTheDeclarationsOfItsInterfaceButNotItsImports) {
   EXPECT_THAT(
       LinesAndTexts(CheckModel(file, "Sort", std::nullopt, units)),
       ElementsAre(LineAndText{2,
-                          "event \"QLib2\" makes SortOwn.m3 declare \"QLib2\" twice in one "
-                          "scope, where event Q on line 1 makes it too: rename one of them"}));
+                              "event \"QLib2\" makes SortOwn.m3 declare \"QLib2\" twice in one "
+                              "scope, where event Q on line 1 makes it too: rename one of them"}));
+}
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+std::vector<Diagnostic> Diagnostics(std::string_view eventFile, EventFile& file) {
+  std::vector<UnitTemplate> units;
+  for (const auto& [name, suffix] : DefaultList()) {
+    units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
+  }
+  EXPECT_EQ(EventFile::Parse(*MemoryReader(std::string(eventFile)), file), std::nullopt);
+  return CheckModel(file, "Sort", std::nullopt, units);
+}
+
+Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
+  return {{line, from}, {line, to}};
+}
+
+// Each warning's code, its range over the name it is about, and its fix.
+TEST(CheckModel, WarningsPointAtTheNameWithTheirCodeAndFix) {
+  struct Case {
+    std::string eventFile;
+    Code code;
+    Range range;
+    std::vector<Fix> fixes;
+  };
+  const Case cases[] = {
+      {"IMPORT Rect, Sort.Data;\n",
+       Code::DottedImport,
+       On(1, 14, 23),
+       {{"write IMPORT Sort", {{On(1, 14, 23), "Sort"}}}}},
+      {"OUTPUT A (p: Point.T [Fmt.Int]);\n",
+       Code::MissingImport,
+       On(1, 14, 21),
+       {{"add IMPORT Point", {{On(1, 1, 1), "IMPORT Point;\n"}}}}},
+      {"IMPORT Rect;\nIMPORT Fmt;\nOUTPUT A (p: Point.T [Fmt.Int]);\n",
+       Code::MissingImport,
+       On(3, 14, 21),
+       {{"add IMPORT Point", {{On(2, 11, 11), ", Point"}}}}},
+      // The type on a line of its own: the message names the argument's line.
+      {"OUTPUT A (p:\n Point.T [Fmt.Int]);\n",
+       Code::MissingImport,
+       On(1, 0, 0),
+       {{"add IMPORT Point", {{On(1, 1, 1), "IMPORT Point;\n"}}}}},
+      {"OUTPUT  END;\n",
+       Code::ReservedWord,
+       On(1, 9, 12),
+       {{"rename the event to End", {{On(1, 9, 12), "End"}}}}},
+      {"OUTPUT A (x,\n  TEXT: INTEGER);\n",
+       Code::PredeclaredName,
+       On(2, 3, 7),
+       {{"rename the argument to text", {{On(2, 3, 7), "text"}}}}},
+      {"OUTPUT Swap (i: INTEGER);\nUPDATE Swap;\n", Code::NameClash, On(2, 8, 12), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eventFile);
+    EventFile file;
+    std::vector<Diagnostic> found = Diagnostics(c.eventFile, file);
+    ASSERT_EQ(found.size(), 1u) << testing::PrintToString(LinesAndTexts(found));
+    EXPECT_EQ(found[0].severity, Severity::Warning);
+    EXPECT_EQ(found[0].code, c.code);
+    EXPECT_EQ(found[0].range, c.range);
+    EXPECT_EQ(found[0].fixes, c.fixes);
+  }
+}
+
+// A clash with an earlier declaration points at that one too.
+TEST(CheckModel, AClashNamesTheEarlierDeclaration) {
+  struct Case {
+    std::string eventFile;
+    RelatedPlace related;
+  };
+  const Case cases[] = {
+      {"OUTPUT Swap (i: INTEGER);\nUPDATE Swap;\n",
+       {"", On(1, 8, 12), "the output event Swap makes \"Swap\" too"}},
+      {"OUTPUT FooArgs;\nFEEDBACK Foo;\n",
+       {"", On(1, 8, 15), "event FooArgs makes \"FooArgs\" too"}},
+      {"UPDATE Up (i, j: INTEGER; i: BOOLEAN [ ]);\n",
+       {"", On(1, 12, 13), "the first declaration"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eventFile);
+    EventFile file;
+    std::vector<Diagnostic> found = Diagnostics(c.eventFile, file);
+    ASSERT_EQ(found.size(), 1u) << testing::PrintToString(LinesAndTexts(found));
+    EXPECT_EQ(found[0].related, std::vector<RelatedPlace>{c.related});
+  }
 }
 
 }  // namespace

@@ -278,10 +278,10 @@ class Checker {
         if (end < line.size() && line[end] == ')') ++end;
         std::string_view shaped = line.substr(p, end - p);
         std::string_view nearest = Nearest(shaped);
-        std::size_t warning = Warn(Code::UnknownPlaceholder, On(number, line, shaped),
-                                   Quoted(shaped) +
-                                       " is not a placeholder and is copied as it stands; " +
-                                       "did you mean " + std::string(nearest) + "?");
+        std::size_t warning =
+            Warn(Code::UnknownPlaceholder, On(number, line, shaped),
+                 Quoted(shaped) + " is not a placeholder and is copied as it stands; " +
+                     "did you mean " + std::string(nearest) + "?");
         Replace(warning, nearest);
         p = end;
       } else {
@@ -316,13 +316,13 @@ class Checker {
     if (!lineWritten_) {
       Warn(Code::ImportLineAsText, On(number, line, Shown(line)),
            Quoted(Shown(line)) +
-                       " is copied as text: a \"$\" line only starts an import list after a "
-                       "line feed; put a line before it");
+               " is copied as text: a \"$\" line only starts an import list after a "
+               "line feed; put a line before it");
     } else if (!IsNameShaped(line)) {
       Warn(Code::BadImportLine, On(number, line, Shown(line)),
            Quoted(Shown(line)) +
-                       " names no interface: an interface name is a letter followed by "
-                       "letters, digits and \"_\"");
+               " names no interface: an interface name is a letter followed by "
+               "letters, digits and \"_\"");
     }
   }
 
@@ -334,10 +334,9 @@ class Checker {
                                 "\"#(_IMPORTS_)\" of line " + std::to_string(list.importsBefore);
     Warn(Code::ImportListTakesText, AtStart(list.took->number, list.took->text.size()),
          Quoted(list.took->text) +
-                                " is taken for an interface name and not written: the import list "
-                                "that line " +
-                                std::to_string(list.opener.number) + " opens is still open; " +
-                                fix);
+             " is taken for an interface name and not written: the import list "
+             "that line " +
+             std::to_string(list.opener.number) + " opens is still open; " + fix);
   }
 
   void WarnListNeverClosed(const OpenList& list) {

@@ -235,3 +235,49 @@ TEST(TemplateCheck, TheBuiltinTemplatesHaveNoWarning) {
 
 }  // namespace
 }  // namespace tessel::Template
+
+namespace tessel::Template {
+namespace {
+
+Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
+  return {{line, from}, {line, to}};
+}
+
+// Each warning's code and the range of what it is about; a misspelt word
+// carries the fix that it asks for.
+TEST(TemplateCheck, WarningsPointAtWhatTheyAreAbout) {
+  struct Pointed {
+    std::string text;
+    Code code;
+    Range range;
+    std::vector<Fix> fixes;
+  };
+  const Pointed cases[] = {
+      {"a #(_EVNT_) b\n",
+       Code::UnknownPlaceholder,
+       On(1, 3, 12),
+       {{"write #(_EVENT_)", {{On(1, 3, 12), "#(_EVENT_)"}}}}},
+      {"x\n#{_Output\n#}\n",
+       Code::NotADirective,
+       On(2, 1, 10),
+       {{"write #{_OUTPUT", {{On(2, 1, 10), "#{_OUTPUT"}}}}},
+      {"x\n#{\n  #}\n#}\n", Code::IndentedDirective, On(3, 1, 5), {}},
+      {"#|\n", Code::StraySeparator, On(1, 1, 3), {}},
+      {"#{ #(_EVENT_)\n#}\n", Code::IgnoredPlaceholder, On(1, 4, 14), {}},
+      {"v #(_VIEWNAME_)\n", Code::NoViewName, On(1, 3, 16), {}},
+      {"x\n#{_UPDATE\n", Code::OpenLoop, On(2, 1, 10), {}},
+      {"$Foo\n", Code::ImportLineAsText, On(1, 1, 5), {}},
+      {"x\n$ 9bad\n!\n", Code::BadImportLine, On(2, 1, 7), {}},
+  };
+  for (const Pointed& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Diagnostic> found = Check(c.text, false);
+    ASSERT_EQ(found.size(), 1u) << testing::PrintToString(LinesAndTexts(found));
+    EXPECT_EQ(found[0].code, c.code);
+    EXPECT_EQ(found[0].range, c.range);
+    EXPECT_EQ(found[0].fixes, c.fixes);
+  }
+}
+
+}  // namespace
+}  // namespace tessel::Template

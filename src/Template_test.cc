@@ -73,7 +73,8 @@ Expansion Expand(const EventFile& file, std::string_view templateText,
 
 EventFile Parsed(std::string_view evt) {
   EventFile file;
-  std::optional<std::string> message = Shown(EventFile::Parse(*MemoryReader(std::string(evt)), file));
+  std::optional<std::string> message =
+      Shown(EventFile::Parse(*MemoryReader(std::string(evt)), file));
   EXPECT_FALSE(message) << message.value_or("");
   return file;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "Template.h"
 #include "Diagnostic.h"
+#include "Template.h"
 
 namespace tessel {
 

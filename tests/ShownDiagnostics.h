@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,27 @@ inline std::vector<LineAndText> LinesAndTexts(const std::vector<Diagnostic>& dia
   std::vector<LineAndText> shown;
   for (const Diagnostic& d : diagnostics) shown.push_back({d.range.start.line, d.message});
   return shown;
+}
+
+inline void PrintTo(const Range& range, std::ostream* os) {
+  *os << range.start.line << ":" << range.start.column << "-" << range.end.line << ":"
+      << range.end.column;
+}
+
+inline void PrintTo(const Fix& fix, std::ostream* os) {
+  *os << "{\"" << fix.title << "\":";
+  for (const TextEdit& edit : fix.edits) {
+    *os << " ";
+    PrintTo(edit.range, os);
+    *os << " \"" << edit.text << "\"";
+  }
+  *os << "}";
+}
+
+inline void PrintTo(const RelatedPlace& place, std::ostream* os) {
+  *os << "{" << place.file << " ";
+  PrintTo(place.range, os);
+  *os << " \"" << place.message << "\"}";
 }
 
 }  // namespace tessel
