@@ -48,7 +48,9 @@ Options ParseOptions(int argc, char** argv) {
 std::optional<std::string> CheckParses(const std::string& text, int events) {
   tessel::bench::TextReader reader(text);
   tessel::EventFile file;
-  if (std::optional<std::string> message = tessel::EventFile::Parse(reader, file)) return message;
+  if (std::optional<tessel::Diagnostic> error = tessel::EventFile::Parse(reader, file)) {
+    return tessel::Shown(*error);
+  }
   if (file.events.size() != static_cast<std::size_t>(events)) {
     return "parsed " + std::to_string(file.events.size()) + " events, generated " +
            std::to_string(events);

@@ -33,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tessel::Diagnostic;
 using tessel::EventFile;
 using tessel::bench::CountingWriter;
 using tessel::bench::TextReader;
@@ -111,8 +112,8 @@ std::vector<NamedText> LoadTemplates(const fs::path& dir) {
 Input MakeInput(std::string label, std::string algName, std::string text) {
   Input input{std::move(label), std::move(algName), std::move(text), {}};
   TextReader reader(input.text);
-  if (std::optional<std::string> message = EventFile::Parse(reader, input.file)) {
-    Die(input.label + " does not parse: " + *message);
+  if (std::optional<Diagnostic> error = EventFile::Parse(reader, input.file)) {
+    Die(input.label + " does not parse: " + tessel::Shown(*error));
   }
   return input;
 }
@@ -132,9 +133,8 @@ void BM_Parse(benchmark::State& state, const Input* input) {
   for (auto _ : state) {
     TextReader reader(input->text);
     EventFile file;
-    std::optional<std::string> message = EventFile::Parse(reader, file);
-    if (message) {
-      state.SkipWithError(message->c_str());
+    if (std::optional<Diagnostic> error = EventFile::Parse(reader, file)) {
+      state.SkipWithError(tessel::Shown(*error).c_str());
       break;
     }
     benchmark::DoNotOptimize(file.events.data());
@@ -204,7 +204,7 @@ std::vector<tessel::UnitTemplate> CheckUnits(const std::string& algName,
 void BM_CheckModel(benchmark::State& state, const Input* input,
                    std::vector<tessel::UnitTemplate> units) {
   for (auto _ : state) {
-    std::vector<tessel::Warning> warnings =
+    std::vector<tessel::Diagnostic> warnings =
         tessel::CheckModel(input->file, input->algName, std::nullopt, units);
     benchmark::DoNotOptimize(warnings.data());
   }
