@@ -24,6 +24,7 @@
 #include "TemplateBundle.h"
 #include "TemplateCheck.h"
 #include "WorkList.h"
+#include "lsp/Server.h"
 
 namespace tessel {
 namespace {
@@ -121,6 +122,13 @@ class Driver {
     if (line.version) {
       fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
       return 0;
+    }
+    if (line.languageServer) {
+      if (!line.inputFiles.empty()) {
+        DieOnStderr("--lsp takes its documents from the editor: name no event file");
+      }
+      std::unique_ptr<Reader> in = fs_.OpenStandardInput();
+      return lsp::Serve(*in, fs_, builtins_);
     }
     if (line.dumpDir) {
       DumpTemplates(*line.dumpDir);

@@ -183,6 +183,10 @@ class PosixWriter final : public Writer {
 
 class Posix final : public FileSystem {
  public:
+  std::unique_ptr<Reader> OpenStandardInput() override {
+    return std::make_unique<PosixReader>(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  }
+
   std::unique_ptr<Reader> OpenRead(const std::string& path) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

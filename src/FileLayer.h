@@ -111,6 +111,8 @@ struct Replacement {
 class FileSystem {
  public:
   virtual std::unique_ptr<Reader> OpenRead(const std::string& path) = 0;
+  // Standard input; closing the reader leaves it open.
+  virtual std::unique_ptr<Reader> OpenStandardInput() = 0;
   // Creates the file, or empties an existing one.
   virtual std::unique_ptr<Writer> OpenWrite(const std::string& path) = 0;
   // Nothing when the file at path could not be written: a directory, a file

@@ -45,10 +45,12 @@ class FakeFileSystem final : public FileSystem {
   // "read X", "write X" (a temporary file too), "close X", "rename X Y", "remove X": in the
   // order they happened.
   std::vector<std::string> log;
+  std::string in;        // what standard input holds
   std::string out, err;  // what went to the standard streams
   std::string console;   // both, in the order they were printed, as a terminal shows them
 
   std::unique_ptr<Reader> OpenRead(const std::string& path) override;
+  std::unique_ptr<Reader> OpenStandardInput() override { return MemoryReader(in); }
   std::unique_ptr<Writer> OpenWrite(const std::string& path) override;
   // Links are not modelled: the target is the path. Fails where the path is
   // unopenable or a directory, and where the temporary file is unopenable.

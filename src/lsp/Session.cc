@@ -1,0 +1,24 @@
+#include "lsp/Session.h"
+
+#include "lsp/Uri.h"
+
+namespace tessel::lsp {
+
+Session::OpenDocument Session::DocumentOf(const Json& params) const {
+  const Json* textDocument = Member(params, "textDocument");
+  std::optional<std::string> uri = textDocument ? StringMember(*textDocument, "uri") : std::nullopt;
+  if (!uri) throw RequestError{ErrorCode::InvalidParams, "no textDocument.uri"};
+  const Document* document = documents_.Find(*uri);
+  if (!document) throw RequestError{ErrorCode::RequestFailed, "document not open: " + *uri};
+  return {*uri, PathOf(*uri).value_or(*uri), *document};
+}
+
+RunOptions Session::OptionsFor(const std::string& /*path*/) {
+  return {};
+}
+
+std::vector<Diagnostic> Session::DiagnosticsOf(const OpenDocument& open) {
+  return lsp::DiagnosticsOf(open.path, open.document.text, OptionsFor(open.path), fs_, builtins_);
+}
+
+}  // namespace tessel::lsp
