@@ -29,6 +29,9 @@
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "WorkList.h"
+#include "lsp/Analysis.h"
+#include "lsp/Documents.h"
+#include "lsp/Protocol.h"
 
 namespace {
 
@@ -211,6 +214,41 @@ void BM_CheckModel(benchmark::State& state, const Input* input,
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->text.size()));
 }
 
+// What the language server does for one change of an open document: the
+// change applied, the document checked as a run would check it, and the
+// diagnostics made into the message it publishes. One benchmark iteration is
+// one keystroke that types a blank at the end and one that deletes it again,
+// so that both check the whole file.
+void BM_LanguageServerChange(benchmark::State& state, const Input* input) {
+  namespace lsp = tessel::lsp;
+  lsp::Documents documents;
+  documents.Open("file:///bench/Large.evt", input->text, 1);
+  std::int64_t version = 1;
+  std::size_t published = 0;
+  for (auto _ : state) {
+    for (std::string_view typed : {" ", ""}) {
+      std::string_view text = documents.Find("file:///bench/Large.evt")->text;
+      lsp::LineMap before(text);
+      lsp::Utf16Position end = before.PositionAt(text.size());
+      lsp::Utf16Position at = typed.empty() ? before.PositionAt(text.size() - 1) : end;
+      documents.Change("file:///bench/Large.evt", std::pair{at, end}, typed, ++version);
+      const lsp::Document* document = documents.Find("file:///bench/Large.evt");
+      // A built-in template is never read from the file system.
+      std::vector<tessel::Diagnostic> found =
+          lsp::DiagnosticsOf("/bench/Large.evt", document->text, {}, tessel::PosixFileSystem(),
+                             tessel::TemplateBundle::Get());
+      lsp::LineMap lines(document->text);
+      lsp::Json diagnostics = lsp::Json::array();
+      for (const tessel::Diagnostic& d : found) {
+        diagnostics.push_back(lsp::DiagnosticJson(d, lines, "file:///bench/Large.evt"));
+      }
+      published += diagnostics.dump().size();
+    }
+  }
+  benchmark::DoNotOptimize(published);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
 void Register(const std::vector<Input>& inputs, const std::vector<NamedText>& templates) {
   std::vector<const NamedText*> all;
   for (const NamedText& t : templates) all.push_back(&t);
@@ -230,6 +268,9 @@ void Register(const std::vector<Input>& inputs, const std::vector<NamedText>& te
                                  BM_ParseAndGenerate, &input, all);
     benchmark::RegisterBenchmark(("CheckModel/" + input.label).c_str(), BM_CheckModel, &input,
                                  CheckUnits(input.algName, templates));
+    benchmark::RegisterBenchmark(("LanguageServerChange/" + input.label).c_str(),
+                                 BM_LanguageServerChange, &input)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
