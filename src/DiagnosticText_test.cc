@@ -5,12 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "ShownDiagnostics.h"
+
 namespace tessel {
 namespace {
-
-Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
-  return {{line, from}, {line, to}};
-}
 
 TEST(DiagnosticText, EachFormAsTheRunPrintsIt) {
   struct Case {

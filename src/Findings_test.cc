@@ -6,12 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ShownDiagnostics.h"
+
 namespace tessel {
 namespace {
-
-Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
-  return {{line, from}, {line, to}};
-}
 
 // The views that the check takes from the file, by their text.
 std::string_view Token(std::string_view text, std::string_view token, std::size_t from = 0) {

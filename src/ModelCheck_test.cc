@@ -390,10 +390,6 @@ std::vector<Diagnostic> Diagnostics(std::string_view eventFile, EventFile& file)
   return CheckModel(file, "Sort", std::nullopt, units);
 }
 
-Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
-  return {{line, from}, {line, to}};
-}
-
 // Each warning's code, its range over the name it is about, and its fix.
 TEST(CheckModel, WarningsPointAtTheNameWithTheirCodeAndFix) {
   struct Case {

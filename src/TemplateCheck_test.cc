@@ -239,10 +239,6 @@ TEST(TemplateCheck, TheBuiltinTemplatesHaveNoWarning) {
 namespace tessel::Template {
 namespace {
 
-Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
-  return {{line, from}, {line, to}};
-}
-
 // Each warning's code and the range of what it is about; a misspelt word
 // carries the fix that it asks for.
 TEST(TemplateCheck, WarningsPointAtWhatTheyAreAbout) {

@@ -18,6 +18,11 @@ inline std::optional<std::string> Shown(const std::optional<Diagnostic>& error) 
   return Shown(*error);
 }
 
+// The bytes from column from to column to of a line.
+inline Range On(std::int64_t line, std::int64_t from, std::int64_t to) {
+  return {{line, from}, {line, to}};
+}
+
 // A warning's line (0 where none fits) and message.
 struct LineAndText {
   std::int64_t line = 0;
