@@ -13,6 +13,10 @@
 
 namespace tessel {
 
+// How the diagnostics are written: as lines of text, as JSON Lines, or as
+// one SARIF log.
+enum class DiagnosticsFormat : std::uint8_t { Text, Json, Sarif };
+
 struct CommandLine {
   bool help = false;
   bool version = false;
@@ -27,6 +31,9 @@ struct CommandLine {
   bool verify = false;                 // check each unit once it is written
   bool checkOnly = false;              // write nothing
   bool writeIfChanged = false;         // leave outputs that would not change alone
+  DiagnosticsFormat diagnosticsFormat = DiagnosticsFormat::Text;
+  std::optional<std::string> diagnosticsFile;  // nothing: standard output
+  std::optional<bool> carets;                  // nothing: where standard error is a terminal
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

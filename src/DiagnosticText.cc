@@ -60,12 +60,12 @@ std::string CaretLines(const Diagnostic& d, std::string_view sourceLine) {
                        ? static_cast<std::size_t>(d.range.end.column - 1)
                        : from + 1;
   to = std::min(to, sourceLine.size());
-  // The caret stands under the line as shown, escapes and all: a tab stays a
-  // tab, so that it lines up whatever the terminal's tab stops, and a
-  // character beyond ASCII takes one column.
+  // The caret stands under the line as shown, escapes and all: under the
+  // "\t" that shows a tab stand two blanks, and a character beyond ASCII
+  // takes one column.
   std::string under;
   for (char c : ShownForMessage(sourceLine.substr(0, from))) {
-    if (IsFirstByte(c)) under += c == '\t' ? '\t' : ' ';
+    if (IsFirstByte(c)) under += ' ';
   }
   under += '^';
   std::size_t width = 0;
