@@ -239,6 +239,17 @@ const std::string_view kUsage =
     "  --list-outputs   print the output files' names, one a line, and write\n"
     "                   nothing (no depfile either); no event file is read\n"
     "\n"
+    "Diagnostics (errors, warnings and hints that point into a file):\n"
+    "  --diagnostics-format FORMAT\n"
+    "                   write them as text (the default), as json, one object a\n"
+    "                   line, or as sarif, one SARIF 2.1.0 log at the end; with\n"
+    "                   json or sarif, every other message goes to standard error\n"
+    "  --diagnostics-file FILE\n"
+    "                   write the json or sarif into FILE, not to standard output\n"
+    "  --caret          show the source line with a caret under the place of each\n"
+    "                   error and warning, as where standard error is a terminal\n"
+    "  --no-caret       show no caret, also on a terminal\n"
+    "\n"
     "Exit status: 0 when every output was written and closed, 1 otherwise.\n";
 
 }  // namespace tessel
