@@ -85,7 +85,7 @@ std::string_view LevelOf(Severity severity) {
 json FixOf(const Fix& fix, const std::string& file, SourceLines& source) {
   json replacements = json::array();
   for (const TextEdit& edit : fix.edits) {
-    // An edit always has a line; only a range has none.
+    // Every edit lies on a line, so the empty region of none never stands here.
     json replacement = {{"deletedRegion", RegionOf(edit.range, &source).value_or(json::object())}};
     replacement["insertedContent"] = {{"text", edit.text}};
     replacements.push_back(std::move(replacement));
