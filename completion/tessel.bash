@@ -1,5 +1,5 @@
-# bash completion of tessel: its options, the directories and files that they
-# take, and event files. Installed as share/bash-completion/completions/tessel,
+# bash completion of tessel: its options, the directories, files and formats
+# that they take, and event files. Installed as share/bash-completion/completions/tessel,
 # which bash-completion loads when tessel is first completed; it also works
 # when sourced on its own.
 
@@ -18,7 +18,8 @@ _tessel_names() {
 _tessel() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='-3D -Parlo -Parlo3D -Lineo -templates -Werror --dump-templates --verify
-    --check -h --help --version -o --output-dir --depfile --write-if-changed --list-outputs --lsp --'
+    --check -h --help --version -o --output-dir --depfile --write-if-changed --list-outputs
+    --diagnostics-format --diagnostics-file --caret --no-caret --lsp --'
   COMPREPLY=()
   # bash splits "--name=VALUE" into "--name", "=" and VALUE.
   if [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
@@ -36,7 +37,8 @@ _tessel() {
   case $prev in
     -templates | -o | --output-dir | --dump-templates) _tessel_names -d ;;
     -Parlo | -Parlo3D) _tessel_names prl ;;
-    -Lineo | --depfile) _tessel_names '' ;;
+    -Lineo | --depfile | --diagnostics-file) _tessel_names '' ;;
+    --diagnostics-format) COMPREPLY=($(compgen -W 'text json sarif' -- "$cur")) ;;
     *)
       if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

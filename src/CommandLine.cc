@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include <utility>
+
+#include "Quoting.h"
+
 namespace tessel {
 namespace {
 
@@ -18,6 +22,10 @@ enum class Option {
   Check,
   WriteIfChanged,
   LanguageServer,
+  DiagnosticsFormat,
+  DiagnosticsFile,
+  Caret,
+  NoCaret,
   Help,
   Version
 };
@@ -50,6 +58,21 @@ constexpr OptionRow kOptions[] = {
     {"--output-dir", Option::OutputDir, "directory", false},
     {"--depfile", Option::Depfile, "file", false},
     {"--list-outputs", Option::ListOutputs, "", false},
+    {"--diagnostics-format", Option::DiagnosticsFormat, "format", false},
+    {"--diagnostics-file", Option::DiagnosticsFile, "file", false},
+    {"--caret", Option::Caret, "", false},
+    {"--no-caret", Option::NoCaret, "", false},
+};
+
+struct FormatRow {
+  std::string_view name;
+  DiagnosticsFormat format;
+};
+
+constexpr FormatRow kFormats[] = {
+    {"text", DiagnosticsFormat::Text},
+    {"json", DiagnosticsFormat::Json},
+    {"sarif", DiagnosticsFormat::Sarif},
 };
 
 const OptionRow* FindOption(std::string_view spelling) {
@@ -57,6 +80,20 @@ const OptionRow* FindOption(std::string_view spelling) {
     if (row.spelling == spelling) return &row;
   }
   return nullptr;
+}
+
+std::optional<DiagnosticsFormat> FormatNamed(std::string_view name) {
+  for (const FormatRow& row : kFormats) {
+    if (row.name == name) return row.format;
+  }
+  return std::nullopt;
+}
+
+std::string_view NameOf(DiagnosticsFormat format) {
+  for (const FormatRow& row : kFormats) {
+    if (row.format == format) return row.name;
+  }
+  return "";
 }
 
 void Apply(Option option, std::string value, CommandLine& line) {
@@ -77,12 +114,39 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::OutputDir: line.outputDir = std::move(value); return;
     case Option::Depfile: line.depfile = std::move(value); return;
     case Option::ListOutputs: line.listOutputs = true; return;
+    case Option::DiagnosticsFormat:
+      line.diagnosticsFormat = FormatNamed(value).value_or(DiagnosticsFormat::Text);
+      return;
+    case Option::DiagnosticsFile: line.diagnosticsFile = std::move(value); return;
+    case Option::Caret: line.carets = true; return;
+    case Option::NoCaret: line.carets = false; return;
   }
   line.viewFile = std::move(value);
 }
 
 UsageError NewError(std::string message) {
   return {std::move(message), true};
+}
+
+// What the options ask for together that no run can do.
+std::optional<UsageError> Conflict(const CommandLine& line) {
+  std::string format = "--diagnostics-format=" + std::string(NameOf(line.diagnosticsFormat));
+  if (line.diagnosticsFormat == DiagnosticsFormat::Text) {
+    if (!line.diagnosticsFile) return std::nullopt;
+    return NewError(
+        "--diagnostics-file takes the data of --diagnostics-format=json or sarif; add one of "
+        "them");
+  }
+  if (line.diagnosticsFile) return std::nullopt;
+  for (auto [wanted, option] : {std::pair{line.listOutputs, "--list-outputs"},
+                                std::pair{line.dumpDir.has_value(), "--dump-templates"}}) {
+    if (wanted) {
+      return NewError(format + " and " + option +
+                      " both write to standard output; send the diagnostics to a file with "
+                      "--diagnostics-file FILE");
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -126,13 +190,18 @@ std::optional<UsageError> ParseCommandLine(std::span<const std::string> args, Co
       value = args[++i];
     }
     // An empty name would be found only once everything else was written.
-    if (value.empty() && (row->option == Option::Depfile || row->option == Option::DumpTemplates)) {
+    if (value.empty() && (row->option == Option::Depfile || row->option == Option::DumpTemplates ||
+                          row->option == Option::DiagnosticsFile)) {
       return NewError("empty " + std::string(row->value) + " name after \"" + std::string(name) +
                       "\"");
     }
+    if (row->option == Option::DiagnosticsFormat && !FormatNamed(value)) {
+      return NewError("unknown diagnostics format " + QuotedForMessage(value) +
+                      "; the formats are text, json and sarif");
+    }
     Apply(row->option, std::move(value), line);
   }
-  return std::nullopt;
+  return Conflict(line);
 }
 
 const std::string_view kUsage =
@@ -174,6 +243,17 @@ const std::string_view kUsage =
     "                   text is the same as the file's\n"
     "  --list-outputs   print the output files' names, one a line, and write\n"
     "                   nothing (no depfile either); no event file is read\n"
+    "\n"
+    "Diagnostics (errors, warnings and hints that point into a file):\n"
+    "  --diagnostics-format FORMAT\n"
+    "                   write them as text (the default), as json, one object a\n"
+    "                   line, or as sarif, one SARIF 2.1.0 log at the end; with\n"
+    "                   json or sarif, every other message goes to standard error\n"
+    "  --diagnostics-file FILE\n"
+    "                   write the json or sarif into FILE, not to standard output\n"
+    "  --caret          show the source line with a caret under the place of each\n"
+    "                   error and warning, as where standard error is a terminal\n"
+    "  --no-caret       show no caret, also on a terminal\n"
     "\n"
     "Exit status: 0 when every output was written and closed, 1 otherwise.\n";
 

@@ -13,6 +13,10 @@
 
 namespace tessel {
 
+// How the diagnostics are written: as lines of text, as JSON Lines, or as
+// one SARIF log.
+enum class DiagnosticsFormat : std::uint8_t { Text, Json, Sarif };
+
 struct CommandLine {
   bool help = false;
   bool version = false;
@@ -28,6 +32,9 @@ struct CommandLine {
   bool checkOnly = false;              // write nothing
   bool writeIfChanged = false;         // leave outputs that would not change alone
   bool languageServer = false;         // serve editors over standard input and output
+  DiagnosticsFormat diagnosticsFormat = DiagnosticsFormat::Text;
+  std::optional<std::string> diagnosticsFile;  // nothing: standard output
+  std::optional<bool> carets;                  // nothing: where standard error is a terminal
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

@@ -93,6 +93,26 @@ TEST(CommandLine, UnknownSingleDashArgumentsAreEventFiles) {
   EXPECT_THAT(line.inputFiles, ElementsAreArray({"-3d", "-parlo", "-", "-templates=x", "-help"}));
 }
 
+TEST(CommandLine, DiagnosticsOptionsInEitherSpellingTheLastWinning) {
+  CommandLine line = Parsed({"--diagnostics-format", "sarif", "--diagnostics-file", "-o", "Sort"});
+  EXPECT_EQ(line.diagnosticsFormat, DiagnosticsFormat::Sarif);
+  EXPECT_EQ(line.diagnosticsFile, "-o");
+  EXPECT_EQ(line.carets, std::nullopt);
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"Sort"}));
+  line = Parsed({"--diagnostics-format=sarif", "--caret", "--diagnostics-format=json",
+                 "--diagnostics-file=a=b", "--no-caret"});
+  EXPECT_EQ(line.diagnosticsFormat, DiagnosticsFormat::Json);
+  EXPECT_EQ(line.diagnosticsFile, "a=b");
+  EXPECT_EQ(line.carets, false);
+  EXPECT_EQ(Parsed({"--no-caret", "--caret"}).carets, true);
+  EXPECT_EQ(Parsed({"--diagnostics-format=text"}).diagnosticsFormat, DiagnosticsFormat::Text);
+  EXPECT_EQ(Parsed({"Sort"}).diagnosticsFormat, DiagnosticsFormat::Text);
+  EXPECT_EQ(Parsed({"Sort"}).diagnosticsFile, std::nullopt);
+  // Standard output carries no data here, so the names may have it.
+  EXPECT_TRUE(
+      Parsed({"--diagnostics-format=json", "--diagnostics-file=d", "--list-outputs"}).listOutputs);
+}
+
 struct ErrorCase {
   std::vector<std::string> args;
   std::string message;
@@ -108,6 +128,35 @@ TEST(CommandLine, ErrorsNameTheArgument) {
       {{"-Parlo3D"}, "missing file after \"-Parlo3D\"", false},
       {{"--dump-templates"}, "missing directory after \"--dump-templates\"", true},
       {{"--verify=all"}, "option \"--verify\" takes no value", true},
+      {{"--diagnostics-format=xml", "Sort"},
+       "unknown diagnostics format \"xml\"; the formats are text, json and sarif",
+       true},
+      {{"--diagnostics-format", "JSON"},
+       "unknown diagnostics format \"JSON\"; the formats are text, json and sarif",
+       true},
+      {{"--diagnostics-format="},
+       "unknown diagnostics format \"\"; the formats are text, json and sarif",
+       true},
+      {{"--diagnostics-format"}, "missing format after \"--diagnostics-format\"", true},
+      {{"--diagnostics-file"}, "missing file after \"--diagnostics-file\"", true},
+      {{"--diagnostics-format=json", "--diagnostics-file=", "Sort"},
+       "empty file name after \"--diagnostics-file\"",
+       true},
+      {{"--caret=yes"}, "option \"--caret\" takes no value", true},
+      {{"--diagnostics-file", "d.json", "Sort"},
+       "--diagnostics-file takes the data of --diagnostics-format=json or sarif; add one of them",
+       true},
+      {{"--diagnostics-format=json", "--diagnostics-file", "d", "--diagnostics-format=text"},
+       "--diagnostics-file takes the data of --diagnostics-format=json or sarif; add one of them",
+       true},
+      {{"--diagnostics-format=json", "--list-outputs", "Sort"},
+       "--diagnostics-format=json and --list-outputs both write to standard output; send the "
+       "diagnostics to a file with --diagnostics-file FILE",
+       true},
+      {{"--dump-templates", "d", "--diagnostics-format=sarif"},
+       "--diagnostics-format=sarif and --dump-templates both write to standard output; send the "
+       "diagnostics to a file with --diagnostics-file FILE",
+       true},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.message);

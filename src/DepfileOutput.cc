@@ -6,10 +6,7 @@
 #include "Quoting.h"
 
 namespace tessel {
-namespace {
 
-// Two names of one file: the same file where one exists, else the same name
-// in the same directory.
 bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
   std::optional<FileId> idA = fs.IdOf(a);
   if (idA) return idA == fs.IdOf(b);
@@ -17,8 +14,6 @@ bool SameFile(FileSystem& fs, const std::string& a, const std::string& b) {
   std::optional<FileId> dirA = fs.IdOf(DirectoryOf(a));
   return dirA && dirA == fs.IdOf(DirectoryOf(b));
 }
-
-}  // namespace
 
 std::optional<std::string> DepfileRefusal(FileSystem& fs, const std::string& path,
                                           std::span<const std::string> used) {

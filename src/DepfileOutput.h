@@ -11,6 +11,11 @@ namespace tessel {
 
 class FileSystem;
 
+// Two names of one file: the same file where one exists, else the same name
+// in the same directory. A file that a run writes at its end, the depfile or
+// the diagnostics, must be none of the files that the run reads or writes.
+bool SameFile(FileSystem& fs, const std::string& a, const std::string& b);
+
 // Why the depfile may not be written at path, or nothing: it is no regular
 // file, it is one of the files that the run uses (reads or writes), or one
 // of those has a name that the rule cannot hold. The text follows "tessel: ".

@@ -13,6 +13,17 @@ namespace tessel {
 
 enum class Severity : std::uint8_t { Error, Warning, Note, Hint };
 
+// "error", "warning", "note", "hint": as the diagnostics are written as data.
+constexpr std::string_view NameOf(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+    case Severity::Hint: return "hint";
+  }
+  return "";
+}
+
 // Lines and columns count from 1, columns in bytes. Line 0 is no line: the
 // file as a whole. Column 0 is no column: the whole line.
 struct Position {

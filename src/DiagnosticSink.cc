@@ -4,10 +4,10 @@
 
 namespace tessel {
 
-void TextSink::Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) {
+void TextSink::Report(const Diagnostic& diagnostic, Stream stream, SourceLines& source) {
   std::string text = TextLine(diagnostic);
   bool shown = diagnostic.severity == Severity::Error || diagnostic.severity == Severity::Warning;
-  if (carets_ && shown) text += CaretLines(diagnostic, sourceLine);
+  if (carets_ && shown) text += CaretLines(diagnostic, source.Line(diagnostic.range.start.line));
   fs_.Print(stream, text);
 }
 

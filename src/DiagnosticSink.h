@@ -2,23 +2,34 @@
 // or as data for tools.
 #pragma once
 
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "Diagnostic.h"
 #include "FileLayer.h"
+#include "SourceLines.h"
 
 namespace tessel {
+
+// Why the data could not be written: the text that follows "tessel: ", and
+// the system's reason as a note, or nothing.
+struct SinkFailure {
+  std::string message;
+  std::string note;
+  friend bool operator==(const SinkFailure&, const SinkFailure&) = default;
+};
 
 class DiagnosticSink {
  public:
   virtual ~DiagnosticSink() = default;
 
-  // stream is where the line of text belongs; sourceLine is the line that
-  // the range starts on, where it is at hand and ShowsSource.
-  virtual void Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) = 0;
+  // stream is where the line of text belongs; source holds the lines of the
+  // diagnostic's file that the run has at hand, looked up only where used.
+  virtual void Report(const Diagnostic& diagnostic, Stream stream, SourceLines& source) = 0;
 
-  // Whether Report shows the source line, which is only looked up then.
-  virtual bool ShowsSource() const = 0;
+  // Once the run is over, with its exit status: writes out what was held
+  // back, and tells why that failed.
+  virtual std::optional<SinkFailure> Finish(int status) = 0;
 };
 
 // The lines of text, each printed at once; with carets, the source line and
@@ -27,8 +38,8 @@ class TextSink final : public DiagnosticSink {
  public:
   TextSink(FileSystem& fs, bool carets) : fs_(fs), carets_(carets) {}
 
-  void Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) override;
-  bool ShowsSource() const override { return carets_; }
+  void Report(const Diagnostic& diagnostic, Stream stream, SourceLines& source) override;
+  std::optional<SinkFailure> Finish(int) override { return std::nullopt; }
 
  private:
   FileSystem& fs_;

@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DataOutput.h"
 #include "DepfileOutput.h"
 #include "DiagnosticSink.h"
 #include "EventFile.h"
 #include "EventFileAdvice.h"
 #include "FileLayer.h"
+#include "JsonSink.h"
 #include "LayoutChecker.h"
 #include "ModelCheck.h"
 #include "Modula3Checker.h"
 #include "Paths.h"
+#include "SarifSink.h"
 #include "SourceLines.h"
 #include "StagedOutputs.h"
 #include "Template.h"
@@ -46,7 +49,7 @@ struct Fatal {
   std::string hint;
   std::string note;
   std::vector<Diagnostic> located;
-  std::string sourceLine;
+  std::string sourceLine;  // the line that the first located diagnostic starts on
 };
 
 // Throws away what it is given: a run that writes nothing still expands
@@ -106,14 +109,17 @@ struct WorkItem {
 
 class Driver {
  public:
-  Driver(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins), text_(fs, false) {}
+  Driver(FileSystem& fs, NamedTexts& builtins)
+      : fs_(fs), builtins_(builtins), sink_(std::make_unique<TextSink>(fs, false)) {}
 
   // The exit status, when no fatal error ended the run.
   int Run(std::span<const std::string> args) {
     CommandLine line;
     std::optional<UsageError> error = ParseCommandLine(args, line);
-    // Where standard output carries data, it carries nothing else.
-    dataOnStdout_ = line.listOutputs || line.dumpDir;
+    // Where standard output carries data, it carries nothing else; where the
+    // diagnostics are data, the lines of text stay apart from them.
+    textOnStderr_ =
+        line.listOutputs || line.dumpDir || line.diagnosticsFormat != DiagnosticsFormat::Text;
     if (error) throw Fatal{std::move(error->message), error->toStderr, "", ""};
     if (line.help) {
       fs_.Print(Stream::Out, kUsage);
@@ -123,6 +129,7 @@ class Driver {
       fs_.Print(Stream::Out, "tessel " TESSEL_VERSION "\n");
       return 0;
     }
+    sink_ = SinkFor(line);
     if (line.languageServer) {
       if (!line.inputFiles.empty()) {
         DieOnStderr("--lsp takes its documents from the editor: name no event file");
@@ -142,6 +149,7 @@ class Driver {
     writeIfChanged_ = line.writeIfChanged;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
+    if (line.diagnosticsFile) CheckDiagnosticsFile(*line.diagnosticsFile, line);
     if (line.listOutputs) {
       ListOutputs(line.inputFiles);
       return 0;
@@ -164,11 +172,22 @@ class Driver {
     return 0;
   }
 
-  bool dataOnStdout() const { return dataOnStdout_; }
+  bool textOnStderr() const { return textOnStderr_; }
 
-  DiagnosticSink& sink() { return text_; }
+  DiagnosticSink& sink() { return *sink_; }
 
  private:
+  std::unique_ptr<DiagnosticSink> SinkFor(const CommandLine& line) {
+    DataOutput out(fs_, line.diagnosticsFile);
+    switch (line.diagnosticsFormat) {
+      case DiagnosticsFormat::Text:
+        return std::make_unique<TextSink>(fs_, line.carets.value_or(fs_.IsTerminal(Stream::Err)));
+      case DiagnosticsFormat::Json: return std::make_unique<JsonSink>(std::move(out));
+      case DiagnosticsFormat::Sarif: return std::make_unique<SarifSink>(std::move(out));
+    }
+    return nullptr;
+  }
+
   [[noreturn]] static void Die(std::string message) {
     throw Fatal{std::move(message), false, "", ""};
   }
@@ -217,6 +236,13 @@ class Driver {
   // file over it would replace what is no depfile, or when the rule could not
   // name a file of the run.
   void CheckDepfile(const std::string& path, const std::vector<std::string>& inputFiles) {
+    if (std::optional<std::string> refusal = DepfileRefusal(fs_, path, UsedFiles(inputFiles))) {
+      DieOnStderr(std::move(*refusal));
+    }
+  }
+
+  // The event files, the outputs and the templates of -templates.
+  std::vector<std::string> UsedFiles(const std::vector<std::string>& inputFiles) const {
     std::vector<std::string> used;
     for (const std::string& given : inputFiles) {
       std::string input = CompletedPath(given);
@@ -229,8 +255,20 @@ class Driver {
         used.push_back(JoinPath(*templateDir_, item.templateName));
       }
     }
-    if (std::optional<std::string> refusal = DepfileRefusal(fs_, path, used)) {
-      DieOnStderr(std::move(*refusal));
+    return used;
+  }
+
+  // Before anything is read, so that the data never take the place of a file
+  // of the run, the depfile among them.
+  void CheckDiagnosticsFile(const std::string& path, const CommandLine& line) {
+    std::vector<std::string> used = UsedFiles(line.inputFiles);
+    if (line.depfile) used.push_back(*line.depfile);
+    for (const std::string& other : used) {
+      if (SameFile(fs_, path, other)) {
+        sink_ = std::make_unique<TextSink>(fs_, false);  // which writes no data
+        DieOnStderr("diagnostics file " + path + " is also a file that the run reads or writes (" +
+                    other + "); name another file for the diagnostics");
+      }
     }
   }
 
@@ -426,7 +464,8 @@ class Driver {
                  {}};
     d.related.push_back({fetched.where, WholeLine(static_cast<std::int64_t>(from)),
                          "the template line that wrote it"});
-    ReportIn(text, d, Stream::Err);
+    SourceLines lines(text);
+    sink().Report(d, Stream::Err, lines);
   }
 
   // Warnings about the event file, before any of its outputs exists; true
@@ -455,19 +494,8 @@ class Driver {
     for (Diagnostic& warning : warnings) {
       warning.file = path;
       for (RelatedPlace& place : warning.related) place.file = path;
-      Report(warning, Stream::Err, lines.Line(warning.range.start.line));
+      sink().Report(warning, Stream::Err, lines);
     }
-  }
-
-  void Report(const Diagnostic& diagnostic, Stream stream, std::string_view sourceLine) {
-    sink().Report(diagnostic, stream, sink().ShowsSource() ? sourceLine : std::string_view());
-  }
-
-  // Reports a diagnostic in a text, finding its line only where it is shown.
-  void ReportIn(std::string_view text, const Diagnostic& diagnostic, Stream stream) {
-    std::string_view line;
-    if (sink().ShowsSource()) line = SourceLines(text).Line(diagnostic.range.start.line);
-    sink().Report(diagnostic, stream, line);
   }
 
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
@@ -571,19 +599,20 @@ class Driver {
   bool verify_ = false;
   bool checkOnly_ = false;
   bool writeIfChanged_ = false;
-  bool dataOnStdout_ = false;
+  bool textOnStderr_ = false;
   bool unitsFailed_ = false;       // --verify found fault with a unit
   std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;
   std::optional<std::string> viewName_;
-  TextSink text_;
+  std::unique_ptr<DiagnosticSink> sink_;
 };
 
 void PrintFatal(FileSystem& fs, DiagnosticSink& sink, const Fatal& fatal) {
   Stream stream = fatal.toStderr ? Stream::Err : Stream::Out;
+  std::int64_t first = fatal.located.empty() ? 1 : fatal.located[0].range.start.line;
+  SourceLines source(fatal.sourceLine, first);
   for (const Diagnostic& d : fatal.located) {
-    sink.Report(d, d.severity == Severity::Error ? stream : Stream::Err,
-                sink.ShowsSource() ? std::string_view(fatal.sourceLine) : std::string_view());
+    sink.Report(d, d.severity == Severity::Error ? stream : Stream::Err, source);
   }
   if (fatal.located.empty()) fs.Print(stream, "tessel: " + fatal.message + "\n");
   if (!fatal.note.empty()) fs.Print(Stream::Err, "tessel: note: " + fatal.note + "\n");
@@ -595,7 +624,7 @@ int RunToTheEnd(Driver& driver, std::span<const std::string> args, FileSystem& f
   try {
     return driver.Run(args);
   } catch (Fatal& fatal) {
-    if (driver.dataOnStdout()) fatal.toStderr = true;
+    if (driver.textOnStderr()) fatal.toStderr = true;
     PrintFatal(fs, driver.sink(), fatal);
     return 1;
   }
@@ -606,6 +635,12 @@ int RunToTheEnd(Driver& driver, std::span<const std::string> args, FileSystem& f
 int Run(std::span<const std::string> args, FileSystem& fs, NamedTexts& builtins) {
   Driver driver(fs, builtins);
   int status = RunToTheEnd(driver, args, fs);
+  // The data that the sink held back tell how the run ended.
+  int ended = fs.StandardOutputFailure() ? 1 : status;
+  if (std::optional<SinkFailure> failure = driver.sink().Finish(ended)) {
+    PrintFatal(fs, driver.sink(), Fatal{failure->message, true, "", failure->note});
+    status = 1;
+  }
   // Output that a caller never got is a failed run, whatever else went well.
   if (std::optional<std::string> failure = fs.StandardOutputFailure()) {
     fs.Print(Stream::Err, "tessel: write error: " + *failure + "\n");

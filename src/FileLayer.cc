@@ -284,6 +284,10 @@ class Posix final : public FileSystem {
 
   std::optional<std::string> StandardOutputFailure() override { return outFailure_; }
 
+  bool IsTerminal(Stream stream) override {
+    return ::isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+  }
+
   bool Exists(const std::string& path) override {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;

@@ -139,6 +139,8 @@ class FileSystem {
   // The description of the first write to standard output that failed, or
   // nothing when every one succeeded.
   virtual std::optional<std::string> StandardOutputFailure() = 0;
+  // Whether the stream goes to a terminal, where a person reads it.
+  virtual bool IsTerminal(Stream stream) = 0;
   // Whether anything stands at path, a directory or a dangling link included.
   virtual bool Exists(const std::string& path) = 0;
   // Makes the directory, or finds one there already; false when neither.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion offers every option that tessel --help lists, and no
 # other; after an option that takes a directory, directories; after the
-# Parlo options, scripts; elsewhere event files.
+# Parlo options, scripts; after one that takes a format, the formats that
+# the program knows; elsewhere event files.
 #
 # Usage: Completion_test.sh TESSEL COMPLETION_FILE
 set -uo pipefail
@@ -41,7 +42,7 @@ registered=$(bash --norc --noprofile -c 'source "$1" && complete -p tessel' bash
 [[ $registered == "complete -F _tessel tessel" ]] || fail "complete -p tessel: $registered"
 
 # The option lines of --help: "  -o, --output-dir DIR", "  --depfile FILE   text".
-options=() dirs=() files=()
+options=() dirs=() files=() formats=()
 while IFS= read -r line; do
   [[ $line =~ ^\ \ (-[^\ ]*(,\ -[^\ ]*)*)(\ ([A-Z]+))?(\ |$) ]] || continue
   value=${BASH_REMATCH[4]}
@@ -50,6 +51,7 @@ while IFS= read -r line; do
     options+=("$spelling")
     [[ $value == DIR ]] && dirs+=("$spelling")
     [[ $value == FILE ]] && files+=("$spelling")
+    [[ $value == FORMAT ]] && formats+=("$spelling")
   done
 done < <("$tessel" --help)
 ((${#options[@]} >= 10)) || fail "only ${#options[@]} options read from --help: ${options[*]}"
@@ -66,6 +68,18 @@ for option in "${files[@]}"; do
     *) expect "$(lines Fancy.prl Heap.evt 'my dir' notes.txt Sort.evt views)" "$option" '' ;;
   esac
 done
+# The formats as the refusal of an unknown one names them: "the formats are
+# text, json and sarif".
+refusal=$("$tessel" --diagnostics-format=none 2>&1)
+known=${refusal##*the formats are }
+[[ $known != "$refusal" ]] || fail "no formats named in [$refusal]"
+read -r -a named <<<"${known//,/ }"
+named=("${named[@]/and/}")
+((${#formats[@]} == 1)) || fail "${#formats[@]} options take a FORMAT: ${formats[*]}"
+for option in "${formats[@]}"; do
+  expect "$(lines ${named[*]})" "$option" ''
+  expect "$(lines sarif)" "$option" = s
+done
 expect "$(lines views/Deep.prl)" -Parlo3D views/
 expect "$(lines Heap.evt 'my dir' Sort.evt views)" -3D ''
 expect "$(lines Sort.evt)" -o views S
@@ -73,4 +87,4 @@ expect "$(lines Sort.evt)" -o views S
 touch -- -x.evt
 expect "-x.evt" -- -
 
-finish "${#options[@]} options of --help completed, ${#dirs[@]} taking a directory, ${#files[@]} a file"
+finish "${#options[@]} options of --help completed, ${#dirs[@]} taking a directory, ${#files[@]} a file, ${#formats[@]} a format"

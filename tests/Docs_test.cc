@@ -31,7 +31,8 @@
 // prints. An HTML comment before a table makes the table checked too:
 // "<!-- messages -->" (each message shown by an example of the doc),
 // "<!-- expected-texts -->" (each syntax error's expected text shown) and
-// "<!-- imports of=T,... -->" (exactly the interfaces those templates import).
+// "<!-- imports of=T,... -->" (exactly the interfaces those templates import)
+// and "<!-- codes -->" (every code of the diagnostics, in order).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -52,7 +53,8 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "DriverRun.h"
+#include "Diagnostic.h"
+#include "Driver.h"
 #include "EventFile.h"
 #include "FakeFileLayer.h"
 #include "FileLayer.h"
@@ -220,7 +222,7 @@ class NoTexts final : public NamedTexts {
 TEST(Docs, AreThere) {
   std::vector<std::string> names;
   for (const Doc& doc : Docs()) names.push_back(doc.name);
-  EXPECT_THAT(names, testing::IsSupersetOf({"command-line.md", "event-files.md",
+  EXPECT_THAT(names, testing::IsSupersetOf({"command-line.md", "diagnostics.md", "event-files.md",
                                             "generated-files.md", "templates.md"}));
 }
 
@@ -375,9 +377,16 @@ class ConsoleRun {
     NamedTexts& builtins = block_.Attr("builtins") == "none"
                                ? static_cast<NamedTexts&>(none)
                                : static_cast<NamedTexts&>(TemplateBundle::Get());
-    std::optional<Fatal> fatal = RunDriver(args, fs_, builtins);
-    if (fatal) {
-      EXPECT_EQ(fatal->toStderr, block_.flags.count("stderr") == 1) << fatal->message;
+    fs_.console.clear();
+    fs_.out.clear();
+    fs_.err.clear();
+    int status = tessel::Run(args, fs_, builtins);
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    // A failed run's line of text goes to standard output, or, where the block
+    // says stderr, to standard error; with the diagnostics as data, standard
+    // output may hold them instead.
+    if (status == 1) {
+      EXPECT_EQ(!fs_.out.starts_with("tessel: "), block_.flags.count("stderr") == 1) << fs_.console;
     }
     return Lines(fs_.console);
   }
@@ -657,6 +666,24 @@ TEST(Docs, ImportTablesListExactlyTheInterfacesTheUnitsImport) {
       EXPECT_EQ(listed, imported);
     }
   }
+}
+
+// The codes table of diagnostics.md lists every code once, in the order of
+// the rules of a SARIF log, and nothing else.
+TEST(Docs, TheCodesTableListsEveryCodeInOrder) {
+  std::vector<std::string> listed;
+  for (const Doc& doc : Docs()) {
+    for (const MarkedTable& table : MarkedTables(doc)) {
+      if (table.marker != "codes") continue;
+      EXPECT_EQ(doc.name, "diagnostics.md");
+      for (const std::vector<std::string>& row : table.rows) {
+        listed.push_back(CodeSpans(row.at(0)).at(0));
+      }
+    }
+  }
+  std::vector<std::string> codes;
+  for (const CodeRow& row : kCodes) codes.emplace_back(row.name);
+  EXPECT_EQ(listed, codes);
 }
 
 // GitHub's anchor of a heading: lower case, punctuation dropped, blanks as "-".

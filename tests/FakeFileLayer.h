@@ -45,9 +45,10 @@ class FakeFileSystem final : public FileSystem {
   // "read X", "write X" (a temporary file too), "close X", "rename X Y", "remove X": in the
   // order they happened.
   std::vector<std::string> log;
-  std::string in;        // what standard input holds
-  std::string out, err;  // what went to the standard streams
-  std::string console;   // both, in the order they were printed, as a terminal shows them
+  std::string in;              // what standard input holds
+  std::string out, err;        // what went to the standard streams
+  std::string console;         // both, in the order they were printed, as a terminal shows them
+  std::set<Stream> terminals;  // the streams that IsTerminal says go to one
 
   std::unique_ptr<Reader> OpenRead(const std::string& path) override;
   std::unique_ptr<Reader> OpenStandardInput() override { return MemoryReader(in); }
@@ -59,6 +60,7 @@ class FakeFileSystem final : public FileSystem {
   std::optional<FileId> IdOf(const std::string& path) override;
   std::string LastFailure() override { return failure; }
   std::optional<std::string> StandardOutputFailure() override { return outFailed; }
+  bool IsTerminal(Stream stream) override { return terminals.count(stream) == 1; }
   PathKind KindOf(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;

@@ -151,6 +151,20 @@ diagnostics() {
   expect "$sort; cp Sort.evt \"Tom's.evt\"" "--depfile Sort.d Tom's" 'depfile cannot name "' \
     'ninja cannot read'
   expect : "--depfile= Sort" 'empty file name after "--depfile"'
+  expect : "--diagnostics-format=xml Sort" 'unknown diagnostics format "' \
+    '"; the formats are text, json and sarif'
+  expect : "--diagnostics-format" 'missing format after "--diagnostics-format"'
+  expect : "--diagnostics-format=json --diagnostics-file" 'missing file after "--diagnostics-file"'
+  expect : "--diagnostics-format=json --diagnostics-file= Sort" \
+    'empty file name after "--diagnostics-file"'
+  expect : "--diagnostics-file=d.json Sort" \
+    "--diagnostics-file takes the data of --diagnostics-format=json or sarif; add one of them"
+  expect : "--diagnostics-format=sarif --list-outputs Sort" \
+    " both write to standard output; send the diagnostics to a file with --diagnostics-file FILE"
+  expect "$sort" "--diagnostics-format=sarif --diagnostics-file=Sort.evt Sort" "diagnostics file " \
+    " is also a file that the run reads or writes (" "); name another file for the diagnostics"
+  expect "$sort; mkdir d.json" "--diagnostics-format=json --diagnostics-file=d.json Sort" \
+    "unable to open output file: " "tessel: note: " ": Is a directory"
   expect : "--dump-templates=" 'empty directory name after "--dump-templates"'
   expect "$sort; mkdir SortAlgClass.i3" Sort "unable to open output file: " \
     "tessel: note: " ": Is a directory"

@@ -6,13 +6,13 @@
 #
 #   VimCompiler_test.sh EDITORS_VIM_DIR TESSEL
 #
-# Exit status 77 (a skipped test) when Vim is not installed.
+# Fails when Vim is not installed, which the README's test command installs.
 set -uo pipefail
 
 vimdir=$(realpath "$1") tessel=$(realpath "$2")
 command -v vim >/dev/null || {
-  echo "SKIP: vim is not installed"
-  exit 77
+  echo "FAIL: vim is not installed (apt-get install vim)"
+  exit 1
 }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
