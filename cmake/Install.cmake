@@ -75,6 +75,5 @@ if(TESSEL_BUILD_TESTS)
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/ManPage_test.sh" diagnostics
                    "${tessel_man_page}" "$<TARGET_FILE:tessel>"
                    "${PROJECT_SOURCE_DIR}/examples/Sort.evt")
-  # The checks need groff, and mandoc for the lint; without them they are skipped.
-  set_tests_properties(ManPage.Lint ManPage.Diagnostics PROPERTIES SKIP_RETURN_CODE 77)
+  # The checks need groff, and mandoc for the lint; without them they fail.
 endif()

@@ -9,7 +9,8 @@
 #     message it prints, byte for byte, are what the page's DIAGNOSTICS section
 #     says.
 #
-# Exit status 77 (a skipped test) when a formatter is not installed.
+# Fails when a formatter is not installed, which the README's test command
+# installs.
 set -uo pipefail
 
 mode=$1 page=$2
@@ -22,8 +23,8 @@ fail() {
 
 need() {
   command -v "$1" >/dev/null || {
-    echo "SKIP: $1 is not installed"
-    exit 77
+    echo "FAIL: $1 is not installed"
+    exit 1
   }
 }
 
