@@ -17,6 +17,7 @@ enum class Option {
   Verify,
   Check,
   WriteIfChanged,
+  Fix,
   Help,
   Version
 };
@@ -41,6 +42,7 @@ constexpr OptionRow kOptions[] = {
     {"--verify", Option::Verify, "", false},
     {"--check", Option::Check, "", false},
     {"--write-if-changed", Option::WriteIfChanged, "", false},
+    {"--fix", Option::Fix, "", false},
     {"-h", Option::Help, "", false},
     {"--help", Option::Help, "", false},
     {"--version", Option::Version, "", false},
@@ -69,6 +71,7 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::Verify: line.verify = true; return;
     case Option::Check: line.checkOnly = true; return;
     case Option::WriteIfChanged: line.writeIfChanged = true; return;
+    case Option::Fix: line.fix = true; return;
     case Option::Help: line.help = true; return;
     case Option::Version: line.version = true; return;
     case Option::OutputDir: line.outputDir = std::move(value); return;
@@ -154,6 +157,9 @@ const std::string_view kUsage =
     "                   report each fault with the template line it came from\n"
     "  --check          read, check and warn, and write nothing; with --verify, the\n"
     "                   units are made in memory and checked\n"
+    "  --fix            make in each event file the fixes that its warnings propose,\n"
+    "                   then check it again and run as usual; with --check, only\n"
+    "                   the event files are written\n"
     "  -h, --help       print this summary and exit\n"
     "  --version        print the version and exit\n"
     "  --               end the options: every later argument is an event file\n"

@@ -27,6 +27,7 @@ struct CommandLine {
   bool verify = false;                 // check each unit once it is written
   bool checkOnly = false;              // write nothing
   bool writeIfChanged = false;         // leave outputs that would not change alone
+  bool fix = false;                    // make the fixes of the event files' warnings in them
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };
