@@ -18,7 +18,7 @@ _tessel_names() {
 _tessel() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='-3D -Parlo -Parlo3D -Lineo -templates -Werror --dump-templates --verify
-    --check -h --help --version -o --output-dir --depfile --write-if-changed --list-outputs
+    --check --fix -h --help --version -o --output-dir --depfile --write-if-changed --list-outputs
     --diagnostics-format --diagnostics-file --caret --no-caret --lsp --'
   COMPREPLY=()
   # bash splits "--name=VALUE" into "--name", "=" and VALUE.

@@ -26,6 +26,7 @@ enum class Option {
   DiagnosticsFile,
   Caret,
   NoCaret,
+  Fix,
   Help,
   Version
 };
@@ -51,6 +52,7 @@ constexpr OptionRow kOptions[] = {
     {"--check", Option::Check, "", false},
     {"--write-if-changed", Option::WriteIfChanged, "", false},
     {"--lsp", Option::LanguageServer, "", false},
+    {"--fix", Option::Fix, "", false},
     {"-h", Option::Help, "", false},
     {"--help", Option::Help, "", false},
     {"--version", Option::Version, "", false},
@@ -109,6 +111,7 @@ void Apply(Option option, std::string value, CommandLine& line) {
     case Option::Check: line.checkOnly = true; return;
     case Option::WriteIfChanged: line.writeIfChanged = true; return;
     case Option::LanguageServer: line.languageServer = true; return;
+    case Option::Fix: line.fix = true; return;
     case Option::Help: line.help = true; return;
     case Option::Version: line.version = true; return;
     case Option::OutputDir: line.outputDir = std::move(value); return;
@@ -228,6 +231,9 @@ const std::string_view kUsage =
     "                   units are made in memory and checked\n"
     "  --lsp            serve editors as a language server, over standard input\n"
     "                   and output, until the editor says exit\n"
+    "  --fix            make in each event file the fixes that its warnings propose,\n"
+    "                   then check it again and run as usual; with --check, only\n"
+    "                   the event files are written\n"
     "  -h, --help       print this summary and exit\n"
     "  --version        print the version and exit\n"
     "  --               end the options: every later argument is an event file\n"

@@ -35,6 +35,7 @@ struct CommandLine {
   DiagnosticsFormat diagnosticsFormat = DiagnosticsFormat::Text;
   std::optional<std::string> diagnosticsFile;  // nothing: standard output
   std::optional<bool> carets;                  // nothing: where standard error is a terminal
+  bool fix = false;  // make the fixes of the event files' warnings in them
   std::vector<std::string> inputFiles;
   std::size_t firstAfterEndOfOptions = SIZE_MAX;  // inputs from here on followed "--"
 };

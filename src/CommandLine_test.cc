@@ -78,12 +78,15 @@ TEST(CommandLine, EmptyNamesForTheDepfileAndTheDumpAreRefused) {
   }
 }
 
-TEST(CommandLine, CheckAndWriteIfChangedTakeNoValue) {
-  CommandLine line = Parsed({"--check", "--write-if-changed", "Sort"});
+TEST(CommandLine, CheckWriteIfChangedAndFixTakeNoValue) {
+  CommandLine line = Parsed({"--check", "--write-if-changed", "--fix", "Sort"});
   EXPECT_TRUE(line.checkOnly);
   EXPECT_TRUE(line.writeIfChanged);
+  EXPECT_TRUE(line.fix);
+  EXPECT_THAT(line.inputFiles, ElementsAreArray({"Sort"}));
   EXPECT_FALSE(Parsed({"Sort"}).checkOnly);
   EXPECT_FALSE(Parsed({"Sort"}).writeIfChanged);
+  EXPECT_FALSE(Parsed({"Sort"}).fix);
 }
 
 // Single-dash arguments that are no option stay event files, as they always

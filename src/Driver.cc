@@ -26,6 +26,7 @@
 #include "Template.h"
 #include "TemplateBundle.h"
 #include "TemplateCheck.h"
+#include "TextEdits.h"
 #include "WorkList.h"
 #include "lsp/Server.h"
 
@@ -147,6 +148,7 @@ class Driver {
     verify_ = line.verify;
     checkOnly_ = line.checkOnly;
     writeIfChanged_ = line.writeIfChanged;
+    fix_ = line.fix;
     SelectUnits(line);
     if (line.inputFiles.empty()) Die("no input files specified");
     if (line.diagnosticsFile) CheckDiagnosticsFile(*line.diagnosticsFile, line);
@@ -318,12 +320,7 @@ class Driver {
     }
     for (const auto& [path, text] : files) {
       std::unique_ptr<Writer> writer = OpenOutput(path);
-      switch (writer->Write(text)) {
-        case IoStatus::Ok:
-        case IoStatus::End: break;
-        case IoStatus::Failed: DieWithReason("unable to write file " + path, path);
-        case IoStatus::Interrupted: Die("interrupted while writing " + path);
-      }
+      WriteOutput(*writer, text, path);
       CloseOutput(*writer, path);
       fs_.Print(Stream::Out, path + "\n");
     }
@@ -353,23 +350,16 @@ class Driver {
       }
       throw fatal;
     }
-    EventFile::ErrorContext context;
-    if (std::optional<Diagnostic> error = EventFile::Parse(*reader, file, &context)) {
-      error->file = path;
-      Fatal fatal;
-      fatal.located.push_back(*error);
-      if (std::optional<Diagnostic> hint = ParseErrorHint(*error, context)) {
-        fatal.located.push_back(std::move(*hint));
-      }
-      fatal.sourceLine = std::move(context.line);
-      throw fatal;
-    }
+    Parse(*reader, path, file);
     CloseInput(*reader, path);
     prerequisites_.Add(path);
 
     std::vector<FetchedTemplate> templates = FetchTemplates();
     bool warned = CheckTemplates(templates);
-    warned = CheckFile(file, path, algName, templates) || warned;
+    std::vector<Diagnostic> warnings = CheckFile(file, algName, templates);
+    if (fix_) Fix(path, algName, templates, file, warnings);
+    warned = warned || !warnings.empty();
+    Warn(path, std::move(warnings), file.Text());
     if (file.ignoredTail) {
       Warn(path, {IgnoredTailWarning(file)}, file.Text());
       warned = true;
@@ -403,6 +393,22 @@ class Driver {
     }
   }
 
+  // Reads the event file named path into file; an error in it ends the run,
+  // with advice where it helps.
+  static void Parse(Reader& reader, const std::string& path, EventFile& file) {
+    EventFile::ErrorContext context;
+    std::optional<Diagnostic> error = EventFile::Parse(reader, file, &context);
+    if (!error) return;
+    error->file = path;
+    Fatal fatal;
+    fatal.located.push_back(*error);
+    if (std::optional<Diagnostic> hint = ParseErrorHint(*error, context)) {
+      fatal.located.push_back(std::move(*hint));
+    }
+    fatal.sourceLine = std::move(context.line);
+    throw fatal;
+  }
+
   // A work item's template, fetched before any output of the file is created
   // so that everything the run will expand can be looked at first. A failure
   // is reported once the template's output exists, as if fetched there.
@@ -428,6 +434,58 @@ class Driver {
     }
     return templates;
   }
+
+  // Makes the fixes of the warnings in the event file, which then takes the
+  // fixed text's place at once, and checks the fixed text again, from
+  // memory: file and warnings become the fixed file's. A file whose fixes
+  // overlap, or whose input a NUL ended, is left as it was, with a note.
+  void Fix(const std::string& path, const std::string& algName,
+           const std::vector<FetchedTemplate>& templates, EventFile& file,
+           std::vector<Diagnostic>& warnings) {
+    auto fixable = [](const Diagnostic& d) { return !d.fixes.empty(); };
+    if (std::none_of(warnings.begin(), warnings.end(), fixable)) return;
+    std::string_view text = file.Text();
+    if (file.endedAtNul) {
+      // Writing the text read would lose the NUL and the bytes after it.
+      std::int64_t line = 1 + std::count(text.begin(), text.end(), '\n');
+      Note(path + ": the input ends at a NUL byte on line " + std::to_string(line) +
+           ", and the bytes from there on were never read, so no fix was applied");
+      return;
+    }
+    FixedText fixed = ApplyFixes(text, warnings);
+    if (fixed.overlap) {
+      Note(path + ": fixes overlap at line " + std::to_string(fixed.overlap->line) + ", column " +
+           std::to_string(fixed.overlap->column) + "; none was applied");
+      return;
+    }
+    try {
+      ReplaceEventFile(path, fixed.text);
+    } catch (Fatal& fatal) {
+      fatal.toStderr = true;  // as the messages of the newer options go
+      throw;
+    }
+    Note(path + ": applied " + std::to_string(fixed.fixes) +
+         (fixed.fixes == 1 ? " fix" : " fixes"));
+    std::unique_ptr<Reader> again = MemoryReader(std::move(fixed.text));
+    Parse(*again, path, file);
+    warnings = CheckFile(file, algName, templates);
+  }
+
+  // Puts text in the place of the event file, as an output takes its name:
+  // a failure leaves the file as it was.
+  void ReplaceEventFile(const std::string& path, std::string_view text) {
+    StagedOutputs replacement(fs_, false);
+    Writer* writer = replacement.Open(path);
+    if (!writer) DieWithReason("unable to open output file: " + path, path);
+    WriteOutput(*writer, text, path);
+    CloseOutput(*writer, path);
+    if (std::optional<StagedOutputs::RenameFailure> failure = replacement.Commit()) {
+      DieWithReason("unable to rename " + failure->temporary + " to " + failure->target,
+                    failure->target);
+    }
+  }
+
+  void Note(const std::string& text) { fs_.Print(Stream::Err, "tessel: note: " + text + "\n"); }
 
   // Warns about the mistakes of each directory template, once in the run;
   // true when there was any. The built-in templates have none, as their
@@ -468,10 +526,9 @@ class Driver {
     sink().Report(d, Stream::Err, lines);
   }
 
-  // Warnings about the event file, before any of its outputs exists; true
-  // when there was any.
-  bool CheckFile(const EventFile& file, const std::string& path, const std::string& algName,
-                 const std::vector<FetchedTemplate>& templates) {
+  // The warnings about the event file, before any of its outputs exists.
+  std::vector<Diagnostic> CheckFile(const EventFile& file, const std::string& algName,
+                                    const std::vector<FetchedTemplate>& templates) {
     std::vector<UnitTemplate> units;
     for (std::size_t i = 0; i < workList_.size(); ++i) {
       if (!templates[i].failure) {
@@ -479,10 +536,7 @@ class Driver {
             {algName + workList_[i].outputSuffix, templates[i].text, workList_[i].templateName});
       }
     }
-    std::vector<Diagnostic> warnings = CheckModel(file, algName, viewName_, units);
-    bool warned = !warnings.empty();
-    Warn(path, std::move(warnings), file.Text());
-    return warned;
+    return CheckModel(file, algName, viewName_, units);
   }
 
   static Range WholeLine(std::int64_t line) { return {{line, 0}, {line, 0}}; }
@@ -578,6 +632,15 @@ class Driver {
     return std::make_unique<Borrowed>(*writer);
   }
 
+  void WriteOutput(Writer& writer, std::string_view text, const std::string& path) {
+    switch (writer.Write(text)) {
+      case IoStatus::Ok:
+      case IoStatus::End: return;
+      case IoStatus::Failed: DieWithReason("unable to write file " + path, path);
+      case IoStatus::Interrupted: Die("interrupted while writing " + path);
+    }
+  }
+
   void CloseOutput(Writer& writer, const std::string& path) {
     switch (writer.Close()) {
       case IoStatus::Failed: DieWithReason("unable to close output file: " + path, path);
@@ -600,6 +663,7 @@ class Driver {
   bool checkOnly_ = false;
   bool writeIfChanged_ = false;
   bool textOnStderr_ = false;
+  bool fix_ = false;
   bool unitsFailed_ = false;       // --verify found fault with a unit
   std::set<std::string> checked_;  // the templates already warned about
   std::vector<WorkItem> workList_;

@@ -16,6 +16,7 @@
 #include "CpuSeconds.h"
 #include "DriverRun.h"
 #include "FakeFileLayer.h"
+#include "Generated.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -1436,6 +1437,200 @@ TEST(DriverNotes, TheSystemsReasonFollowsTheMessage) {
     EXPECT_EQ(world.fs.out, c.out);
     EXPECT_EQ(world.fs.err, c.err);
     EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
+  }
+}
+
+// A run with the built-in templates over one event file, Sort.evt, on a
+// fake file system.
+struct FixRun {
+  FakeFileSystem fs;
+
+  explicit FixRun(std::string text) { fs.files["Sort.evt"] = std::move(text); }
+
+  int Run(const std::vector<std::string>& args) {
+    return tessel::Run(args, fs, TemplateBundle::Get());
+  }
+
+  // The files written, each under the name that it took or would have taken.
+  std::vector<std::string> Written() const {
+    std::vector<std::string> written;
+    for (const std::string& entry : fs.log) {
+      if (entry.starts_with("write ")) written.push_back(fs.targetOf.at(entry.substr(6)));
+    }
+    return written;
+  }
+};
+
+const std::string kSwapTwice =
+    "tessel: file Sort.evt, line 4: warning: event \"Swap\" makes SortViewClass.i3 declare "
+    "\"ueSwap\" twice in one scope, where the update event Swap on line 3 makes it too: rename "
+    "one of them\n";
+
+// --fix makes the fixes of the event file's warnings in it, says so, and
+// runs on the fixed text, which it reads once: the warnings are those that
+// remain, at their lines in the fixed file, and the units are made of it.
+TEST(DriverFix, MakesTheFixesInTheEventFileAndRunsOnTheFixedText) {
+  struct FixCase {
+    const char* label;
+    std::string text;
+    std::string fixed;
+    std::string err;
+  };
+  const FixCase cases[] = {
+      {"DottedImport", "(* moves *)\nIMPORT Fmt.Int;\nOUTPUT Swap (i, j: INTEGER);\n",
+       "(* moves *)\nIMPORT Fmt;\nOUTPUT Swap (i, j: INTEGER);\n",
+       "tessel: note: Sort.evt: applied 1 fix\n"},
+      {"MissingImportAfterTheLastImport",
+       "IMPORT Rect,\n  Fmt;\nOUTPUT Mark (p: Point.T [Point.Format]);\n",
+       "IMPORT Rect,\n  Fmt, Point;\nOUTPUT Mark (p: Point.T [Point.Format]);\n",
+       "tessel: note: Sort.evt: applied 1 fix\n"},
+      {"MissingImportWithoutImports",
+       "OUTPUT Mark (p: Point.T [Point.Format]);\nUPDATE Swap;\nUPDATE Swap;\n",
+       "IMPORT Point;\nOUTPUT Mark (p: Point.T [Point.Format]);\nUPDATE Swap;\nUPDATE Swap;\n",
+       "tessel: note: Sort.evt: applied 1 fix\n" + kSwapTwice},
+      {"ReservedEventAndArgumentNames", "OUTPUT BEGIN (i, END: INTEGER);\r\nFEEDBACK Pick;\r\n",
+       "OUTPUT Begin (i, end: INTEGER);\r\nFEEDBACK Pick;\r\n",
+       "tessel: note: Sort.evt: applied 2 fixes\n"},
+      {"AllAtOnce", "IMPORT Fmt.Int;\nOUTPUT BEGIN (END: Point.T [Point.Format]);\n",
+       "IMPORT Fmt, Point;\nOUTPUT Begin (end: Point.T [Point.Format]);\n",
+       "tessel: note: Sort.evt: applied 4 fixes\n"},
+      {"NothingToFix", "\nOUTPUT Mark (p: INTEGER);\nUPDATE Swap;\nUPDATE Swap;\n",
+       "\nOUTPUT Mark (p: INTEGER);\nUPDATE Swap;\nUPDATE Swap;\n", kSwapTwice},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixRun run(c.text);
+    EXPECT_EQ(run.Run({"--fix", "Sort"}), 0);
+    EXPECT_EQ(run.fs.files["Sort.evt"], c.fixed);
+    EXPECT_EQ(run.fs.err, c.err);
+    EXPECT_EQ(run.fs.out, "");
+    EXPECT_EQ(std::count(run.fs.log.begin(), run.fs.log.end(), "read Sort.evt"), 1);
+    std::vector<std::string> units = Names(Outputs("Sort", kDefaultTemplates));
+    if (c.fixed != c.text) units.insert(units.begin(), "Sort.evt");
+    EXPECT_THAT(run.Written(), ElementsAreArray(units));
+    for (const std::string& name : kDefaultTemplates) {
+      EXPECT_EQ(run.fs.files["Sort" + name], GenerateBuiltin(name, c.fixed)) << name;
+    }
+    EXPECT_THAT(run.fs.Temporaries(), IsEmpty());
+  }
+}
+
+// With --check the fixes are made and nothing else is written; with -Werror
+// the warnings that remain decide.
+TEST(DriverFix, WithCheckOrWerror) {
+  const std::string fixable = "OUTPUT BEGIN (i: INTEGER);\n";
+  const std::string fixed = "OUTPUT Begin (i: INTEGER);\n";
+  const std::string applied = "tessel: note: Sort.evt: applied 1 fix\n";
+  const std::string twice = "OUTPUT BEGIN (i: INTEGER);\nUPDATE Swap;\nUPDATE Swap;\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string text;
+    int status;
+    std::string err;
+    std::vector<std::string> written;
+  };
+  const std::vector<std::string> units = Names(Outputs("Sort", kDefaultTemplates));
+  std::vector<std::string> all = units;
+  all.insert(all.begin(), "Sort.evt");
+  const Case cases[] = {
+      {"Check", {"--check", "--fix", "Sort"}, fixable, 0, applied, {"Sort.evt"}},
+      {"WerrorWithNothingLeft", {"-Werror", "--fix", "Sort"}, fixable, 0, applied, all},
+      {"WerrorWithAWarningLeft",
+       {"--fix", "-Werror", "Sort"},
+       twice,
+       1,
+       applied + "tessel: file Sort.evt, line 3: warning: event \"Swap\" makes SortViewClass.i3 "
+                 "declare \"ueSwap\" twice in one scope, where the update event Swap on line 2 "
+                 "makes it too: rename one of them\n"
+                 "tessel: warnings treated as errors (-Werror); nothing written for Sort.evt\n",
+       {"Sort.evt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FixRun run(c.text);
+    EXPECT_EQ(run.Run(c.args), c.status);
+    EXPECT_EQ(run.fs.err, c.err);
+    EXPECT_EQ(run.fs.files["Sort.evt"].substr(0, fixed.size()), fixed);
+    EXPECT_THAT(run.Written(), ElementsAreArray(c.written));
+    EXPECT_THAT(run.fs.Temporaries(), IsEmpty());
+  }
+}
+
+// The fixed text takes the file's place at once or not at all: a failure
+// leaves every byte of the file as it was, and writes no unit.
+TEST(DriverFix, AFileThatCannotBeReplacedStaysAsItWas) {
+  const std::string text = "OUTPUT BEGIN (i: INTEGER);\n";
+  const RunCase cases[] = {
+      {"RenameFails",
+       {"--fix", "Sort"},
+       [](World& w) { w.fs.unrenamable.insert("Sort.evt"); },
+       1,
+       "",
+       "tessel: unable to rename .Sort.evt.1.tmp to Sort.evt\n"},
+      {"DirectoryNotWritable",
+       {"--fix", "Sort"},
+       [](World& w) { w.fs.unopenable.insert(".Sort.evt.1.tmp"); },
+       1,
+       "",
+       "tessel: unable to open output file: Sort.evt\n"
+       "tessel: note: Sort.evt: Permission denied\n"},
+      {"DiskFull",
+       {"--fix", "Sort"},
+       [](World& w) {
+         w.fs.writeFaults["Sort.evt"] = {IoStatus::Failed, {"No space left on device"}, 5};
+       },
+       1,
+       "",
+       "tessel: unable to write file Sort.evt\n"
+       "tessel: note: Sort.evt: No space left on device\n"},
+      {"CloseFails",
+       {"--fix", "Sort"},
+       [](World& w) {
+         w.fs.closeFaults[".Sort.evt.1.tmp"] = {IoStatus::Failed, {"Input/output error"}, 0};
+       },
+       1,
+       "",
+       "tessel: unable to close output file: Sort.evt\n"
+       "tessel: note: Sort.evt: Input/output error\n"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    World world;
+    world.fs.files["Sort.evt"] = text;
+    c.arrange(world);
+    EXPECT_EQ(tessel::Run(c.args, world.fs, TemplateBundle::Get()), c.status);
+    EXPECT_EQ(world.fs.out, c.out);
+    EXPECT_EQ(world.fs.err, c.err);
+    EXPECT_EQ(world.fs.files["Sort.evt"], text);
+    EXPECT_THAT(world.Created(), testing::Each("Sort.evt"));
+    EXPECT_THAT(world.fs.Temporaries(), IsEmpty());
+  }
+}
+
+// Only what was read can be written back: a file whose input a NUL ended,
+// even its last byte, is left as it was, and warned about as without --fix.
+TEST(DriverFix, AFileThatANulEndsIsNotFixed) {
+  using namespace std::string_literals;
+  const std::string reserved =
+      "tessel: file Sort.evt, line 1: warning: event name \"BEGIN\" is a Modula-3 reserved word, "
+      "and SortViewClass.m3 uses it as a name: rename the event, for example to \"Begin\"\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"OUTPUT BEGIN;\n\0UPDATE Mark;\n"s,
+       reserved + "tessel: file Sort.evt, line 2: warning: a NUL byte ends the event file here; "
+                  "the 13 bytes after it are ignored\n"},
+      {"OUTPUT BEGIN;\n\0"s, reserved},
+  };
+  for (const auto& [text, warnings] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    FixRun run(text);
+    EXPECT_EQ(run.Run({"--fix", "Sort"}), 0);
+    EXPECT_EQ(run.fs.err,
+              "tessel: note: Sort.evt: the input ends at a NUL byte on line 2, and the bytes from "
+              "there on were never read, so no fix was applied\n" +
+                  warnings);
+    EXPECT_EQ(run.fs.files["Sort.evt"], text);
+    EXPECT_THAT(run.Written(), ElementsAreArray(Names(Outputs("Sort", kDefaultTemplates))));
   }
 }
 

@@ -721,6 +721,7 @@ std::optional<Diagnostic> EventFile::Parse(Reader& reader, EventFile& file, Erro
     if (context) *context = std::move(error.context);
     return std::move(error.diagnostic);
   }
+  file.endedAtNul = input.endsAtNul;
   if (input.endsAtNul) file.ignoredTail = TailAfterNul(text, reader);
   file.bytes_ = std::move(input.bytes);
   file.size_ = size;

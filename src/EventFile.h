@@ -120,6 +120,9 @@ struct EventFile {
   std::vector<EventArg> args;  // of all events, in file order
   std::vector<ArgGroup> groups;
   std::optional<IgnoredTail> ignoredTail;  // absent where the input ended at the file's end
+  // Whether a NUL byte ended the input: the file holds it, and perhaps more,
+  // after Text().
+  bool endedAtNul = false;
 
   std::span<const EventArg> ArgsOf(const Event& event) const {
     return std::span<const EventArg>(args).subspan(event.firstArg, event.argCount);

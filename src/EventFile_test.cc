@@ -33,6 +33,7 @@ EventFile JunkFilled() {
   file.args = {{"junk", 0, 1}};
   file.events = {{"Junk", '9', EventStyle::FeedbackEvent, 1, 0, 1}};
   file.ignoredTail = {{1, 1}};
+  file.endedAtNul = true;
   return file;
 }
 
@@ -510,7 +511,7 @@ TEST(EventFileParse, NulByte) {
 }
 
 // The bytes after a NUL that ends the input are never read; a file of known
-// size tells how many there are.
+// size tells how many there are. That a NUL ended it is known in any case.
 TEST(EventFileParse, ANulBeforeTheEndIsRecordedWithItsLine) {
   using namespace std::string_literals;
   struct TailCase {
@@ -533,6 +534,7 @@ TEST(EventFileParse, ANulBeforeTheEndIsRecordedWithItsLine) {
     Outcome outcome = ParseText(c.input);
     ASSERT_EQ(outcome.error, std::nullopt);
     EXPECT_EQ(outcome.file.ignoredTail, c.tail);
+    EXPECT_EQ(outcome.file.endedAtNul, c.input.find('\0') != std::string::npos);
     EXPECT_EQ(Describe(outcome.file), c.model);
   }
   // Without a size, or with one that does not reach past the NUL, nothing is known to follow.
@@ -546,6 +548,7 @@ TEST(EventFileParse, ANulBeforeTheEndIsRecordedWithItsLine) {
     EventFile file = JunkFilled();
     ASSERT_EQ(EventFile::Parse(*reader, file), std::nullopt);
     EXPECT_EQ(file.ignoredTail, std::nullopt);
+    EXPECT_TRUE(file.endedAtNul);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "EventFile.h"
@@ -55,6 +57,7 @@ class Checker : public ForbiddenNames {
     ScopesOfTheRun();
     Events();
     AlgData();
+    MakeFixes();
     return std::move(findings_).Placed(file_.Text());
   }
 
@@ -123,12 +126,13 @@ class Checker : public ForbiddenNames {
       Place place{import.line, name};
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
         std::string whole = ShownForMessage(Qualifier(name));
-        std::size_t warning =
-            Warn(Code::DottedImport, place,
-                 "IMPORT " + ShownForMessage(name) +
-                     " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
-                     Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
-        findings_.AddFix(warning, "write IMPORT " + whole, place, std::string(Qualifier(name)));
+        std::size_t warning = Warn(
+            Code::DottedImport, place,
+            "IMPORT " + ShownForMessage(name) +
+                " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
+        std::string qualifier(Qualifier(name));
+        Propose({warning, "write IMPORT " + whole, place, qualifier, Brings::Import, qualifier, 0});
       } else {
         Warn(fault->code, place,
              "the imported name " + QuotedForMessage(name) + " " + fault->text +
@@ -240,11 +244,11 @@ class Checker : public ForbiddenNames {
     if (!fault) return;
     std::string better = Better(event.name, true, "E");
     Place place{event.line, event.name};
-    std::size_t warning =
-        Warn(fault->code, place,
-             "event name " + QuotedForMessage(event.name) + " " + fault->text +
-                 ": rename the event, for example to " + QuotedForMessage(better));
-    findings_.AddFix(warning, "rename the event to " + ShownForMessage(better), place, better);
+    std::size_t warning = Warn(fault->code, place,
+                               "event name " + QuotedForMessage(event.name) + " " + fault->text +
+                                   ": rename the event, for example to " + QuotedForMessage(better));
+    Propose({warning, "rename the event to " + ShownForMessage(better), place, better,
+             Brings::EventName, better, EventNumber(event)});
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
@@ -427,11 +431,13 @@ class Checker : public ForbiddenNames {
     if (!fault) return;
     std::string better = Better(arg.name, false, "a");
     Place place{arg.line, arg.name};
-    std::size_t warning = Warn(
-        fault->code, place,
-        "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) + " " +
-            fault->text + ": rename the argument, for example to " + QuotedForMessage(better));
-    findings_.AddFix(warning, "rename the argument to " + ShownForMessage(better), place, better);
+    std::size_t warning =
+        Warn(fault->code, place,
+             "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
+                 " " + fault->text + ": rename the argument, for example to " +
+                 QuotedForMessage(better));
+    Propose({warning, "rename the argument to " + ShownForMessage(better), place, better,
+             Brings::ArgumentName, better, EventNumber(event)});
   }
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
@@ -599,13 +605,14 @@ class Checker : public ForbiddenNames {
   // The fix that imports the interface: the name at the end of the file's
   // last IMPORT list, or a list of its own at the top of the file.
   void AddImport(std::size_t warning, const std::string& name) {
-    std::string title = "add IMPORT " + name;
-    if (file_.imports.empty()) {
-      findings_.AddFix(warning, title, {1, file_.Text().substr(0, 0)}, "IMPORT " + name + ";\n");
-      return;
+    Place place{1, file_.Text().substr(0, 0)};
+    std::string text = "IMPORT " + name + ";\n";
+    if (!file_.imports.empty()) {
+      const EventFile::Import& last = file_.imports.back();
+      place = {last.line, last.name.substr(last.name.size())};
+      text = ", " + name;
     }
-    const EventFile::Import& last = file_.imports.back();
-    findings_.AddFix(warning, title, {last.line, last.name.substr(last.name.size())}, ", " + name);
+    Propose({warning, "add IMPORT " + name, place, text, Brings::Import, name, 0});
   }
 
   bool Imported(std::string_view name, std::size_t unit) const {
@@ -666,6 +673,184 @@ class Checker : public ForbiddenNames {
     }
   }
 
+  // ---------------------------------------------------------------------------
+  // Fixes. Each is proposed as it is found and made at the end, only where
+  // the name or the import that it brings is free: a fix brings no warning
+  // of its own. What is free is judged as the check judges it, erring
+  // towards making no fix.
+
+  enum class Brings : std::uint8_t { Import, EventName, ArgumentName };
+
+  struct Proposal {
+    std::size_t warning;
+    std::string title;
+    Place place;
+    std::string text;
+    Brings brings;
+    std::string name;       // the import's, or the event's or argument's new name
+    std::size_t event = 0;  // renamed, or whose argument is renamed
+  };
+
+  void Propose(Proposal proposal) { proposals_.push_back(std::move(proposal)); }
+
+  std::size_t EventNumber(const EventFile::Event& event) const {
+    return static_cast<std::size_t>(&event - file_.events.data());
+  }
+
+  void MakeFixes() {
+    for (const Proposal& p : proposals_) {
+      if (!Free(p)) continue;
+      findings_.AddFix(p.warning, p.title, p.place, p.text);
+      std::string_view name = p.name;
+      switch (p.brings) {
+        case Brings::Import: madeImports_.insert(name); break;
+        case Brings::EventName: madeEvents_.emplace(name, p.place.text); break;
+        case Brings::ArgumentName: madeArgs_.emplace(std::pair(p.event, name), p.place.text); break;
+      }
+    }
+  }
+
+  bool Free(const Proposal& p) const {
+    switch (p.brings) {
+      case Brings::Import: return FreeImport(p.name);
+      case Brings::EventName: return FreeEventName(p);
+      case Brings::ArgumentName: return FreeArgumentName(p);
+    }
+    return false;
+  }
+
+  // An interface imported already, or one that no unit would find fault with.
+  bool FreeImport(std::string_view name) const {
+    if (fileImports_.First(name) != ImportIndex::kNone || madeImports_.count(name)) return true;
+    if (NameFault(name, learned_.importUse)) return false;
+    for (const UnitTemplate& unit : units_) {
+      if (InterfaceOf(unit.outputName) == name) return false;
+    }
+    return std::all_of(learned_.scopes.begin(), learned_.scopes.end(),
+                       [&](const LearnedScope& scope) { return TakesImport(scope, name); });
+  }
+
+  // Whether a scope can take one more import of the event file: it is none
+  // that declares them, it imports the name itself, or it declares nothing
+  // of the name and no event makes the name there. Those that declare them
+  // are the units' own scopes, where no argument's name is.
+  bool TakesImport(const LearnedScope& scope, std::string_view name) const {
+    if (!scope.modelImports) return true;
+    bool declared = false;
+    for (const FixedName& f : scope.fixed) {
+      if (f.text != name) continue;
+      if (f.origin == Origin::Imported) return true;
+      declared = true;
+    }
+    if (declared) return false;
+    for (const Name& pattern : scope.events) {
+      std::optional<std::string_view> made = pattern.Match(name);
+      if (made && (HasEvent(*made, pattern.styles) || madeEvents_.count(*made))) return false;
+    }
+    return true;
+  }
+
+  bool HasEvent(std::string_view name, unsigned styles) const {
+    return Earliest(index_.FirstOfEachStyle(name), styles, SIZE_MAX) >= 0;
+  }
+
+  // Whether a scope that declares the event file's imports makes one that
+  // a fix brings of the name of an event of the style.
+  bool MakesMadeImport(std::string_view name, int style) const {
+    for (const LearnedScope& scope : learned_.scopes) {
+      if (!scope.modelImports) continue;
+      for (const Name& pattern : scope.events) {
+        if (!(pattern.styles & 1u << style)) continue;
+        for (std::string_view import : madeImports_) {
+          if (pattern.Match(import) == name) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool FreeEventName(const Proposal& p) const {
+    const EventFile::Event& event = file_.events[p.event];
+    int style = StyleOf(event.style);
+    auto s = static_cast<std::size_t>(style);
+    std::string_view name = p.name;
+    const std::array<std::uint32_t, kStyles>* forbidden = forbiddenEvents_.Find(name);
+    if (NameFault(name, learned_.eventUse[s]) || (forbidden && (*forbidden)[s]) ||
+        HasEvent(name, (1u << kStyles) - 1) || MakesMadeImport(name, style)) {
+      return false;
+    }
+    if (auto made = madeEvents_.find(name); made != madeEvents_.end() && made->second != event.name)
+      return false;
+    return !PairMakesAnother(name, style) && !ArgumentMakes(event, name);
+  }
+
+  // Whether an event of the name and style makes, through a pair of
+  // patterns, a name that another event makes.
+  bool PairMakesAnother(std::string_view name, int style) const {
+    std::string made;
+    for (const EventPair& pair : eventPairs_) {
+      const std::pair<const Name*, const Name*> ways[] = {{pair.a, pair.b}, {pair.b, pair.a}};
+      const unsigned styles[] = {pair.stylesA, pair.stylesB};
+      for (int way = 0; way < 2; ++way) {
+        if (!(styles[way] & 1u << style)) continue;
+        const auto [mine, theirs] = ways[way];
+        made.assign(mine->prefix).append(name).append(mine->suffix);
+        std::optional<std::string_view> other = theirs->Match(made);
+        if (other && HasEvent(*other, styles[1 - way])) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether an argument of the event makes the name that the event would
+  // make under the new name.
+  bool ArgumentMakes(const EventFile::Event& event, std::string_view name) const {
+    std::string made;
+    for (const ArgPair& pair :
+         styleScopes_[static_cast<std::size_t>(StyleOf(event.style))].argEventPairs) {
+      for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
+        made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+        if (pair.other->Match(made) == name) return true;
+      }
+    }
+    return false;
+  }
+
+  bool FreeArgumentName(const Proposal& p) const {
+    const EventFile::Event& event = file_.events[p.event];
+    int style = StyleOf(event.style);
+    const StyleScope& scope = styleScopes_[static_cast<std::size_t>(style)];
+    std::string_view name = p.name;
+    if (NameFault(name, learned_.argUse[static_cast<std::size_t>(style)]) ||
+        scope.forbiddenArgs.Find(name)) {
+      return false;
+    }
+    std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
+    for (const EventFile::EventArg& arg : args) {
+      if (arg.name == name) return false;
+    }
+    if (auto made = madeArgs_.find(std::pair(p.event, name));
+        made != madeArgs_.end() && made->second != p.place.text) {
+      return false;
+    }
+    std::string made;
+    for (const ArgPair& pair : scope.argEventPairs) {
+      made.assign(pair.arg->prefix).append(name).append(pair.arg->suffix);
+      if (pair.other->Match(made) == event.name) return false;
+    }
+    // The pairs go both ways, so that one way is enough.
+    for (const ArgPair& pair : scope.argArgPairs) {
+      made.assign(pair.arg->prefix).append(name).append(pair.arg->suffix);
+      std::optional<std::string_view> other = pair.other->Match(made);
+      if (other && std::any_of(args.begin(), args.end(), [&](const auto& arg) {
+            return arg.name == *other;
+          })) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::optional<std::string_view> view_;
   EventIndex index_;
   // Whether anything is to be said about an interface, which is nothing once
@@ -683,6 +868,12 @@ class Checker : public ForbiddenNames {
   unsigned argLooks_ = 0, groupLooks_ = 0;
   using ArgumentIndex = NameIndex<EventFile::EventArg>;
   ArgumentIndex argIndex_;  // of the event whose arguments are looked at
+  std::vector<Proposal> proposals_;
+  // What the fixes made so far bring: imports, new names of events with
+  // their old ones, and new names of arguments by event with their old ones.
+  std::set<std::string_view> madeImports_;
+  std::map<std::string_view, std::string_view> madeEvents_;
+  std::map<std::pair<std::size_t, std::string_view>, std::string_view> madeArgs_;
 };
 
 }  // namespace

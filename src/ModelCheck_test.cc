@@ -20,6 +20,7 @@ namespace tessel {
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 // A work list: template names and the suffixes of their outputs.
@@ -458,6 +459,118 @@ TEST(CheckModel, AClashNamesTheEarlierDeclaration) {
     std::vector<Diagnostic> found = Diagnostics(c.eventFile, file);
     ASSERT_EQ(found.size(), 1u) << testing::PrintToString(LinesAndTexts(found));
     EXPECT_EQ(found[0].related, std::vector<RelatedPlace>{c.related});
+  }
+}
+
+std::vector<UnitTemplate> DefaultUnits() {
+  std::vector<UnitTemplate> units;
+  for (const std::string& name : kDefaultTemplates) {
+    units.push_back({"Sort" + name, *TemplateBundle::Get().LookUp(name), name});
+  }
+  return units;
+}
+
+// "line N: TITLE (RANGE TEXT)" for each fix of each warning about the event
+// file, with the units of the default work list unless others are given.
+std::vector<std::string> FixesOf(std::string_view eventFile,
+                                 const std::vector<UnitTemplate>& units = DefaultUnits()) {
+  EventFile file;
+  EXPECT_EQ(EventFile::Parse(*MemoryReader(std::string(eventFile)), file), std::nullopt);
+  std::vector<std::string> fixes;
+  for (const Diagnostic& w : CheckModel(file, "Sort", std::nullopt, units)) {
+    for (const Fix& fix : w.fixes) {
+      for (const TextEdit& e : fix.edits) {
+        fixes.push_back(
+            "line " + std::to_string(w.range.start.line) + ": " + fix.title + " (" +
+            std::to_string(e.range.start.line) + ":" + std::to_string(e.range.start.column) + "-" +
+            std::to_string(e.range.end.line) + ":" + std::to_string(e.range.end.column) + " " +
+            testing::PrintToString(e.text) + ")");
+      }
+    }
+  }
+  return fixes;
+}
+
+// A warning whose advice is mechanical has it as a fix, unless what the fix
+// brings, a name or an import, would get a warning of its own; the warning
+// is said all the same.
+TEST(CheckModel, FixesThatBringNoWarningOfTheirOwn) {
+  struct FixCase {
+    const char* label;
+    std::string eventFile;
+    std::vector<std::string> fixes;
+  };
+  const FixCase cases[] = {
+      {"EveryKind",
+       "IMPORT Fmt.Int;\nOUTPUT BEGIN (a.b: Point.T [Point.Format]);\n",
+       {"line 1: write IMPORT Fmt (1:8-1:15 \"Fmt\")",
+        "line 2: rename the event to Begin (2:8-2:13 \"Begin\")",
+        "line 2: rename the argument to aB (2:15-2:18 \"aB\")",
+        "line 2: add IMPORT Point (1:15-1:15 \", Point\")"}},
+      {"ImportAtTheStartOfAFileWithout",
+       "(* no imports *)\nOUTPUT Mark (p: Point.T [Point.Format]);\n",
+       {"line 2: add IMPORT Point (1:1-1:1 \"IMPORT Point;\\n\")"}},
+      {"AnotherEventHasTheName", "OUTPUT BEGIN;\nOUTPUT Begin;\n", {}},
+      {"AnotherEventMakesWhatTheNameMakes", "OUTPUT BEGIN;\nOUTPUT BeginArgs;\n", {}},
+      {"TheSameNameTwiceIsRenamedAlike",
+       "OUTPUT BEGIN;\nUPDATE BEGIN;\n",
+       {"line 1: rename the event to Begin (1:8-1:13 \"Begin\")",
+        "line 2: rename the event to Begin (2:8-2:13 \"Begin\")"}},
+      {"AnotherArgumentHasTheName", "OUTPUT Swap (a.b, aB: INTEGER);\n", {}},
+      {"AnArgumentOfAnotherEventMayHaveIt",
+       "OUTPUT Swap (a.b: INTEGER);\nOUTPUT Mark (aB: INTEGER);\n",
+       {"line 1: rename the argument to aB (1:14-1:17 \"aB\")"}},
+      {"TheImportWouldClashWithAnEvent", "IMPORT Rect.T;\nOUTPUT Rect;\n", {}},
+      {"TheImportWouldClashWithARenamedEvent",
+       "OUTPUT BEGIN (p: Begin.T [Begin.Fmt]);\n",
+       {"line 1: rename the event to Begin (1:8-1:13 \"Begin\")"}},
+      {"TheNameWouldClashWithAnAddedImport",
+       "IMPORT Begin.T;\nOUTPUT BEGIN;\n",
+       {"line 1: write IMPORT Begin (1:8-1:15 \"Begin\")"}},
+      {"TheImportIsDeclaredByATemplate", "IMPORT IsCompat.T;\nOUTPUT Swap;\n", {}},
+      {"TheImportIsPredeclared", "OUTPUT Swap (p: TEXT.T [TEXT.Fmt]);\n", {}},
+      {"TheImportIsGenerated", "IMPORT SortIE.T;\nOUTPUT Swap;\n", {}},
+      {"TheNameIsTheTemplates", "OUTPUT T.;\n", {}},
+      {"TheNameIsPredeclared", "OUTPUT TEX.T;\n", {}},
+      {"TheArgumentNameIsTheTemplates", "OUTPUT Swap (alg.: INTEGER);\n", {}},
+      {"TheArgumentNameIsPredeclared", "OUTPUT Swap (TEX.T: INTEGER);\n", {}},
+      {"TwoNamesBecomeOne",
+       "OUTPUT a.b;\nOUTPUT a..b (x.y, x..y: INTEGER);\n",
+       {"line 1: rename the event to aB (1:8-1:11 \"aB\")",
+        "line 2: rename the argument to xY (2:14-2:17 \"xY\")"}},
+      {"AnImportThatIsThereAlready",
+       "IMPORT Rect, Rect.T;\nOUTPUT Rect;\n",
+       {"line 1: write IMPORT Rect (1:14-1:20 \"Rect\")"}},
+      {"ATemplateImportsItItself",
+       "IMPORT View.T;\nOUTPUT Swap;\n",
+       {"line 1: write IMPORT View (1:8-1:14 \"View\")"}},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_THAT(FixesOf(c.eventFile), ElementsAreArray(c.fixes));
+  }
+}
+
+// Where a unit makes names of an event and of its arguments in one scope, a
+// new name is not free when it makes a name that another one makes there.
+TEST(CheckModel, FixesThatWouldMakeANameTwiceInAScope) {
+  std::string own =
+      "INTERFACE #(_ALGNAME_)Own;\n#{\nPROCEDURE #(_EVENT_) ();\n#}\nTYPE\n#{\n"
+      "  #(_EVENT_)Rec = RECORD\n    #(_EVENT_)Field: INTEGER;\n#{\n"
+      "    #(_ARGNAME_), #(_ARGNAME_)2: INTEGER;\n#}\n  END;\n#}\nEND #(_ALGNAME_)Own.\n";
+  const std::vector<UnitTemplate> units = {{"SortOwn.i3", own, ""}};
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"OUTPUT BEGIN (BeginField: INTEGER);\n", {}},
+      {"OUTPUT BEGIN (x: INTEGER);\n", {"line 1: rename the event to Begin (1:8-1:13 \"Begin\")"}},
+      {"OUTPUT Swap (SwapField.: INTEGER);\n", {}},
+      {"OUTPUT Swap (a.b, aB2: INTEGER);\n", {}},
+      {"OUTPUT Swap (a.b2, aB: INTEGER);\n", {}},
+      {"OUTPUT Swap (a.b, x: INTEGER);\n",
+       {"line 1: rename the argument to aB (1:14-1:17 \"aB\")"}},
+  };
+  for (const auto& [eventFile, fixes] : cases) {
+    SCOPED_TRACE(eventFile);
+    EXPECT_THAT(FixesOf(eventFile, units), ElementsAreArray(fixes));
   }
 }
 

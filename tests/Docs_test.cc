@@ -187,6 +187,9 @@ std::optional<std::string> GeneratedSource(std::string_view name) {
   if (name == "@nul-inside") {
     return std::string("OUTPUT Swap (i, j: CARDINAL);\n\0UPDATE Mark (i: CARDINAL);\n", 58);
   }
+  if (name == "@nul-and-reserved-word") {
+    return std::string("OUTPUT BEGIN;\n\0UPDATE Mark;\n", 28);
+  }
   if (name == "@byte-order-mark") return "\xEF\xBB\xBFOUTPUT Swap (i, j: CARDINAL);\n";
   if (name == "@latin-1") return "OUTPUT Caf\xE9 (i: CARDINAL);\n";
   if (name == "@form-feed") return "OUTPUT Swap (i, j: CARDINAL);\n\f\nUPDATE Mark;\n";

@@ -633,4 +633,39 @@ TEST_F(EndToEnd, AnInputEndsAtItsFirstNul) {
                      "the 13 bytes after it are ignored\n"}));
 }
 
+// --fix replaces the event file as an output is replaced: through a link, the
+// file that it leads to, which keeps its permissions; nothing else is left.
+TEST_F(EndToEnd, FixReplacesTheEventFileKeepingItsPermissions) {
+  const fs::path real = root_ / "elsewhere" / "Sort.evt";
+  Write(real, "IMPORT Fmt.Int;\nOUTPUT BEGIN (i: INTEGER);\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(real, work_ / "Sort.evt");
+  EXPECT_EQ(Run({"--fix", "--check", "Sort"}),
+            (Outcome{0, "", "tessel: note: Sort.evt: applied 2 fixes\n"}));
+  EXPECT_TRUE(fs::is_symlink(work_ / "Sort.evt"));
+  EXPECT_EQ(Read(real), "IMPORT Fmt;\nOUTPUT Begin (i: INTEGER);\n");
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(), std::set<std::string>{"Sort.evt"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+  // Fixed, the file has nothing more to fix, and the run writes its units.
+  EXPECT_EQ(Run({"--fix", "Sort"}), Success());
+  EXPECT_EQ(Entries().size(), 1 + kDefaultTemplates.size());
+}
+
+// A full disk fails the fixed file's close, as it fails an output's, and the
+// event file stays as it was.
+TEST_F(EndToEnd, AFixThatCannotBeWrittenLeavesTheEventFileAsItWas) {
+  SmallDisk disk(work_, "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  const std::string text = "OUTPUT BEGIN (i: INTEGER);\n";
+  Write(work_ / "Sort.evt", text);
+  disk.Fill();
+  EXPECT_EQ(Run({"--fix", "Sort"}), (Outcome{1, "",
+                                             "tessel: unable to close output file: Sort.evt\n"
+                                             "tessel: note: Sort.evt: No space left on device\n"}));
+  EXPECT_EQ(Read(work_ / "Sort.evt"), text);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"Sort.evt", "filler"}));
+}
+
 }  // namespace

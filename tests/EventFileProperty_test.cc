@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "ShownDiagnostics.h"
 #include "Template.h"
 #include "TemplateBundle.h"
+#include "TextEdits.h"
 #include "WorkLists.h"
 
 namespace tessel {
@@ -951,6 +953,145 @@ TEST(EventFileCheckProperty, WarnsExactlyWhenAUnitFailsTheModula3Checker) {
   // Both outcomes are common enough to mean something.
   EXPECT_GT(outcomes["clean"], 80);
   EXPECT_GT(outcomes["faulty"], 80);
+}
+
+std::vector<UnitTemplate> UnitsOf(const CheckedList& list) {
+  std::vector<UnitTemplate> units;
+  for (const auto& [name, suffix] : list.units) {
+    units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
+  }
+  return units;
+}
+
+std::size_t OffsetIn(std::string_view text, Position at) {
+  std::size_t offset = 0;
+  for (std::int64_t line = 1; line < at.line; ++line) offset = text.find('\n', offset) + 1;
+  return offset + static_cast<std::size_t>(at.column) - 1;
+}
+
+Position PositionIn(std::string_view text, std::size_t offset) {
+  std::string_view before = text.substr(0, offset);
+  std::size_t feed = before.rfind('\n');
+  std::size_t lineStart = feed == std::string_view::npos ? 0 : feed + 1;
+  return {1 + std::count(before.begin(), before.end(), '\n'),
+          static_cast<std::int64_t>(offset - lineStart) + 1};
+}
+
+// The edits of the warnings' fixes in offsets, each fix once.
+using Edits = std::set<std::tuple<std::size_t, std::size_t, std::string>>;
+
+Edits EditsOf(std::string_view text, const std::vector<Diagnostic>& warnings) {
+  Edits edits;
+  for (const Diagnostic& w : warnings) {
+    for (const Fix& fix : w.fixes) {
+      for (const TextEdit& edit : fix.edits) {
+        edits.emplace(OffsetIn(text, edit.range.start), OffsetIn(text, edit.range.end), edit.text);
+      }
+    }
+  }
+  return edits;
+}
+
+// Where the edits before it move a byte.
+std::size_t Moved(std::size_t offset, const Edits& edits) {
+  std::ptrdiff_t moved = static_cast<std::ptrdiff_t>(offset);
+  for (const auto& [start, end, inserted] : edits) {
+    if (end <= offset) {
+      moved +=
+          static_cast<std::ptrdiff_t>(inserted.size()) - static_cast<std::ptrdiff_t>(end - start);
+    }
+  }
+  return static_cast<std::size_t>(moved);
+}
+
+// Empty when every byte of text outside the edits stands in fixed where the
+// edits before it moved it, and nothing else is there; otherwise the first
+// byte that does not.
+std::string MovedBytes(std::string_view text, std::string_view fixed, const Edits& edits) {
+  auto outside = [&](std::size_t i) {
+    return std::none_of(edits.begin(), edits.end(), [i](const auto& edit) {
+      return std::get<0>(edit) <= i && i < std::get<1>(edit);
+    });
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!outside(i)) continue;
+    std::size_t there = Moved(i, edits);
+    if (there >= fixed.size() || fixed[there] != text[i]) return "byte " + std::to_string(i);
+  }
+  std::size_t replaced = 0, inserted = 0;
+  for (const auto& [start, end, insert] : edits) {
+    inserted += insert.size();
+    replaced += end - start;
+  }
+  if (text.size() - replaced + inserted != fixed.size()) return "the length";
+  return "";
+}
+
+// A warning as its code and its place: the line, and the column where it
+// has one. The edits before a place move it, so that a warning that stays
+// through the fixes, its names renamed or not, keeps its key once moved.
+using Key = std::tuple<Code, std::int64_t, std::int64_t>;
+
+Key KeyOf(const Diagnostic& w) {
+  return {w.code, w.range.start.line, w.range.start.column};
+}
+
+Key KeyAfter(const Diagnostic& w, std::string_view text, std::string_view fixed,
+             const Edits& edits) {
+  Position at = w.range.start;
+  if (at.line <= 0) return KeyOf(w);
+  bool wholeLine = at.column == 0;
+  Position now =
+      PositionIn(fixed, Moved(OffsetIn(text, {at.line, wholeLine ? 1 : at.column}), edits));
+  return {w.code, now.line, wholeLine ? 0 : now.column};
+}
+
+// What --fix does, over the same awkward files: once the fixes of the
+// warnings are made, the file still parses, every warning that had a fix is
+// gone, no other warning appears, and the bytes outside the edits stay.
+TEST(EventFileCheckProperty, FixesRemoveTheirWarningsAndBringNoNewOnes) {
+  std::vector<CheckedList> lists = CheckedLists();
+  std::map<std::string, int> fixed;  // how many warnings of each code had their fix made
+  for (unsigned seed = 1; seed <= kCheckedFiles; ++seed) {
+    std::string text = Render(Generator(seed, true).File().layout).text;
+    EventFile file;
+    ASSERT_EQ(Parse(text, file), std::nullopt) << Trace(seed, text);
+    for (const CheckedList& list : lists) {
+      std::vector<UnitTemplate> units = UnitsOf(list);
+      std::vector<Diagnostic> before = CheckModel(file, "Sort", list.view, units);
+      FixedText made = ApplyFixes(text, before);
+      if (made.fixes == 0) continue;
+      SCOPED_TRACE(std::string(list.label) + ", " + Trace(seed, text) + "\nfixed " +
+                   testing::PrintToString(made.text));
+      ASSERT_EQ(made.overlap, std::nullopt);
+      Edits edits = EditsOf(text, before);
+      EXPECT_EQ(MovedBytes(text, made.text, edits), "");
+      EventFile again;
+      ASSERT_EQ(Parse(made.text, again), std::nullopt);
+      std::multiset<Key> staying, after;
+      for (const Diagnostic& w : CheckModel(again, "Sort", list.view, units))
+        after.insert(KeyOf(w));
+      for (const Diagnostic& w : before) {
+        if (w.fixes.empty()) staying.insert(KeyAfter(w, text, made.text, edits));
+      }
+      for (const Diagnostic& w : before) {
+        if (w.fixes.empty()) continue;
+        ++fixed[std::string(NameOf(w.code))];
+        Key key = KeyAfter(w, text, made.text, edits);
+        EXPECT_LE(after.count(key), staying.count(key)) << "still there: " << w.message;
+      }
+      for (const Key& key : after) {
+        EXPECT_LE(after.count(key), staying.count(key))
+            << "new: " << NameOf(std::get<0>(key)) << " at line " << std::get<1>(key) << ", column "
+            << std::get<2>(key);
+      }
+    }
+  }
+  // Every kind of fix is made often enough to mean something.
+  for (const char* code : {"dotted-import", "missing-import", "reserved-word", "predeclared-name",
+                           "not-an-identifier"}) {
+    EXPECT_GT(fixed[code], 10) << code;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,13 @@ diagnostics() {
     "tessel: file " ", line " ": warning: " "a NUL byte ends the event file here; the " \
     " bytes after it are ignored"
 
+  # The notes of --fix come before the warnings that remain, which -Werror makes fatal.
+  expect "$(evt 'OUTPUT BEGIN (END: INTEGER); UPDATE A; UPDATE A;')" "--fix -Werror Bad" \
+    "tessel: note: " ": applied " " fixes"
+  expect "printf 'OUTPUT BEGIN;\\0x' >Bad.evt" "--fix -Werror Bad" "tessel: note: " \
+    ": the input ends at a NUL byte on line " \
+    ", and the bytes from there on were never read, so no fix was applied"
+
   expect : "Sort -o" 'missing directory after "-o"'
   expect : "--output-dir" 'missing directory after "--output-dir"'
   expect : "--depfile" 'missing file after "--depfile"'
