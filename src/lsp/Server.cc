@@ -6,6 +6,7 @@
 #include "lsp/CodeActions.h"
 #include "lsp/Completion.h"
 #include "lsp/Framing.h"
+#include "lsp/Hover.h"
 #include "lsp/Session.h"
 
 namespace tessel::lsp {
@@ -26,6 +27,7 @@ Json Initialize(Session&, const Json&) {
        {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
       {"completionProvider", {{"triggerCharacters", {".", "#", "[", ":", "("}}}},
+      {"hoverProvider", true},
   };
   return {{"capabilities", capabilities},
           {"serverInfo", {{"name", "tessel"}, {"version", TESSEL_VERSION}}}};
@@ -35,6 +37,7 @@ constexpr Method kRequests[] = {
     {"initialize", Initialize},
     {"textDocument/codeAction", CodeActions},
     {"textDocument/completion", Completion},
+    {"textDocument/hover", Hover},
 };
 
 class Server {
