@@ -8,6 +8,7 @@
 #include "lsp/Framing.h"
 #include "lsp/Hover.h"
 #include "lsp/Session.h"
+#include "lsp/Symbols.h"
 
 namespace tessel::lsp {
 namespace {
@@ -28,6 +29,7 @@ Json Initialize(Session&, const Json&) {
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
       {"completionProvider", {{"triggerCharacters", {".", "#", "[", ":", "("}}}},
       {"hoverProvider", true},
+      {"documentSymbolProvider", true},
   };
   return {{"capabilities", capabilities},
           {"serverInfo", {{"name", "tessel"}, {"version", TESSEL_VERSION}}}};
@@ -38,6 +40,7 @@ constexpr Method kRequests[] = {
     {"textDocument/codeAction", CodeActions},
     {"textDocument/completion", Completion},
     {"textDocument/hover", Hover},
+    {"textDocument/documentSymbol", DocumentSymbols},
 };
 
 class Server {
