@@ -297,5 +297,11 @@ TEST(Completion, NeedsAPosition) {
   EXPECT_EQ(answer["error"], (Json{{"code", -32602}, {"message", "no position"}}));
 }
 
+TEST(Completion, IsDeclaredWithTheCharactersThatAskForIt) {
+  Json capabilities = AnswerTo(Converse(Session({})), 0)["result"]["capabilities"];
+  EXPECT_EQ(capabilities["completionProvider"],
+            (Json{{"triggerCharacters", {".", "#", "[", ":", "("}}}));
+}
+
 }  // namespace
 }  // namespace tessel::lsp

@@ -164,5 +164,9 @@ TEST(Hover, OnADirectiveWhatItWritesAndWhereItMayStand) {
   }
 }
 
+TEST(Hover, IsDeclared) {
+  EXPECT_EQ(AnswerTo(Converse(Session({})), 0)["result"]["capabilities"]["hoverProvider"], true);
+}
+
 }  // namespace
 }  // namespace tessel::lsp

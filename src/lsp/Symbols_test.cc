@@ -100,5 +100,10 @@ TEST(DocumentSymbols, NoneForATemplate) {
   EXPECT_EQ(Symbols("file:///work/mine/IE.i3", "#{\n#(_EVENT_)\n#}\n"), Json::array());
 }
 
+TEST(DocumentSymbols, AreDeclared) {
+  Json capabilities = AnswerTo(Converse(Session({})), 0)["result"]["capabilities"];
+  EXPECT_EQ(capabilities["documentSymbolProvider"], true);
+}
+
 }  // namespace
 }  // namespace tessel::lsp
