@@ -199,17 +199,6 @@ const char* IdCharsFrom(const char* p) {
 constexpr std::size_t kPadding = kIdStep;
 static_assert(kPadding >= EventFile::kReadAhead);
 
-struct DefaultPrintProc {
-  std::string_view type;
-  std::string_view printProc;
-};
-
-constexpr DefaultPrintProc kDefaultPrintProcs[] = {
-    {"INTEGER", "Fmt.Int"},        {"BOOLEAN", "ParloFmt.Bool"}, {"CARDINAL", "Fmt.Int"},
-    {"REAL", "ParloFmt.Real"},     {"LONGREAL", "Fmt.LongReal"}, {"EXTENDED", "Fmt.Extended"},
-    {"Text.T", "TextConv.Encode"}, {"TEXT", "TextConv.Encode"},
-};
-
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
   Diagnostic diagnostic;

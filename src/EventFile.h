@@ -58,6 +58,19 @@ constexpr std::string_view StyleName(EventStyle style) {
 // PROCEDURE, which declares an output event.
 bool IsEventKeyword(std::string_view word);
 
+// The print procedure that an argument of a type gets without brackets; the
+// types of the table are the only ones that the reader knows.
+struct DefaultPrintProc {
+  std::string_view type;
+  std::string_view printProc;
+};
+
+inline constexpr DefaultPrintProc kDefaultPrintProcs[] = {
+    {"INTEGER", "Fmt.Int"},        {"BOOLEAN", "ParloFmt.Bool"}, {"CARDINAL", "Fmt.Int"},
+    {"REAL", "ParloFmt.Real"},     {"LONGREAL", "Fmt.LongReal"}, {"EXTENDED", "Fmt.Extended"},
+    {"Text.T", "TextConv.Encode"}, {"TEXT", "TextConv.Encode"},
+};
+
 // Every text of a parsed file is a view into the file's bytes, which the record
 // owns, or into a string literal (the default print procedures); moving the
 // record keeps the views valid, copying it would not. Every line is the line on

@@ -31,6 +31,11 @@ struct RunOptions {
   std::optional<std::string> templateDir;
 };
 
+// The text of the template of that name: from the options' directory
+// through fs, or from builtins; nothing where there is none.
+std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
+                                        FileSystem& fs, NamedTexts& builtins);
+
 // The diagnostics of the document at path, as a run with the options would
 // give them: for an event file its syntax error and hint, or the check's
 // warnings; for a template its warnings and a located stop. Templates come

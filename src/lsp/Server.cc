@@ -4,8 +4,11 @@
 
 #include "FileLayer.h"
 #include "lsp/CodeActions.h"
+#include "lsp/Completion.h"
 #include "lsp/Framing.h"
+#include "lsp/Hover.h"
 #include "lsp/Session.h"
+#include "lsp/Symbols.h"
 
 namespace tessel::lsp {
 namespace {
@@ -24,6 +27,9 @@ Json Initialize(Session&, const Json&) {
       {"textDocumentSync",
        {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"completionProvider", {{"triggerCharacters", {".", "#", "[", ":", "("}}}},
+      {"hoverProvider", true},
+      {"documentSymbolProvider", true},
   };
   return {{"capabilities", capabilities},
           {"serverInfo", {{"name", "tessel"}, {"version", TESSEL_VERSION}}}};
@@ -32,6 +38,9 @@ Json Initialize(Session&, const Json&) {
 constexpr Method kRequests[] = {
     {"initialize", Initialize},
     {"textDocument/codeAction", CodeActions},
+    {"textDocument/completion", Completion},
+    {"textDocument/hover", Hover},
+    {"textDocument/documentSymbol", DocumentSymbols},
 };
 
 class Server {
