@@ -34,21 +34,6 @@ bool HoldsDirective(std::string_view text) {
          text.find('$') != std::string_view::npos;
 }
 
-std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
-                                        FileSystem& fs, NamedTexts& builtins) {
-  if (!options.templateDir) {
-    std::optional<std::string_view> text = builtins.LookUp(name);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-  }
-  std::unique_ptr<Reader> reader = fs.OpenRead(JoinPath(*options.templateDir, name));
-  if (!reader) return std::nullopt;
-  std::string text;
-  IoStatus status = reader->ReadAll(SIZE_MAX, text);
-  reader->Close();
-  if (status != IoStatus::Ok && status != IoStatus::End) return std::nullopt;
-  return text;
-}
-
 std::vector<Diagnostic> EventFileDiagnostics(std::string_view path, std::string_view text,
                                              const RunOptions& options, FileSystem& fs,
                                              NamedTexts& builtins) {
@@ -113,6 +98,25 @@ std::vector<Diagnostic> TemplateDiagnostics(std::string_view path, std::string_v
 }
 
 }  // namespace
+
+std::optional<std::string> ReadText(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<Reader> reader = fs.OpenRead(path);
+  if (!reader) return std::nullopt;
+  std::string text;
+  IoStatus status = reader->ReadAll(SIZE_MAX, text);
+  reader->Close();
+  if (status != IoStatus::Ok && status != IoStatus::End) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
+                                        FileSystem& fs, NamedTexts& builtins) {
+  if (!options.templateDir) {
+    std::optional<std::string_view> text = builtins.LookUp(name);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  }
+  return ReadText(fs, JoinPath(*options.templateDir, name));
+}
 
 DocumentKind KindOf(std::string_view path, std::string_view text) {
   if (Extension(path) == "evt") return DocumentKind::EventFile;

@@ -31,6 +31,14 @@ struct RunOptions {
   std::optional<std::string> templateDir;
 };
 
+// The whole text of the file at path; nothing where it cannot be read.
+std::optional<std::string> ReadText(FileSystem& fs, const std::string& path);
+
+// The text of a template of the options' run: the file of their directory,
+// or else the built-in one.
+std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
+                                        FileSystem& fs, NamedTexts& builtins);
+
 // The diagnostics of the document at path, as a run with the options would
 // give them: for an event file its syntax error and hint, or the check's
 // warnings; for a template its warnings and a located stop. Templates come

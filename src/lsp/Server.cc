@@ -139,7 +139,9 @@ class Server {
       session_.documents().Close(*uri);
       Publish(*uri, Json::array());
       return;
-    } else if (method != "textDocument/didSave") {
+    } else if (method == "textDocument/didSave") {
+      session_.builds().Forget();  // an author saves, then builds: see what the build says now
+    } else {
       return;
     }
     PublishDiagnostics(*uri);
