@@ -4,6 +4,7 @@
 
 #include "FileLayer.h"
 #include "lsp/CodeActions.h"
+#include "lsp/Definition.h"
 #include "lsp/Framing.h"
 #include "lsp/Session.h"
 
@@ -24,6 +25,7 @@ Json Initialize(Session&, const Json&) {
       {"textDocumentSync",
        {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"definitionProvider", true},
   };
   return {{"capabilities", capabilities},
           {"serverInfo", {{"name", "tessel"}, {"version", TESSEL_VERSION}}}};
@@ -32,6 +34,7 @@ Json Initialize(Session&, const Json&) {
 constexpr Method kRequests[] = {
     {"initialize", Initialize},
     {"textDocument/codeAction", CodeActions},
+    {"textDocument/definition", Definition},
 };
 
 class Server {
