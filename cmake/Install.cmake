@@ -69,6 +69,9 @@ if(TESSEL_BUILD_TESTS)
   add_test(NAME Install.Consumer
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/Package_test.sh" "${CMAKE_COMMAND}"
                    "${PROJECT_BINARY_DIR}" "$<CONFIG>" "${PROJECT_SOURCE_DIR}")
+  add_test(NAME Install.Commands
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/Commands_test.sh" "${CMAKE_COMMAND}"
+                   "${PROJECT_BINARY_DIR}" "$<CONFIG>" "${PROJECT_SOURCE_DIR}")
   add_test(NAME ManPage.Lint
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/ManPage_test.sh" lint "${tessel_man_page}")
   add_test(NAME ManPage.Diagnostics

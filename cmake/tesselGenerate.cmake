@@ -15,6 +15,11 @@
 # The output names are known before tessel is built, so they are worked out
 # here with tessel's own rules; the package's tests compare them with
 # tessel --list-outputs.
+#
+# Each call is also recorded in tessel_commands.json in the top binary
+# directory, written once the top directory has been read: for each call, the
+# working directory of its command, the event file, the command's arguments
+# and the outputs, for editors to run tessel as the build does.
 cmake_policy(VERSION 3.21...3.25)
 
 function(tessel_generate var event_file)
@@ -88,6 +93,62 @@ function(tessel_generate var event_file)
     COMMENT "Generating the units of ${event_file} with tessel"
     VERBATIM)
   set(${var} "${outputs}" PARENT_SCOPE)
+  _tessel_record_command("${CMAKE_CURRENT_BINARY_DIR}" "${event}"
+    tessel ${options} -o "${output_dir}" --depfile "${depfile}" ${if_changed} "${event}"
+    OUTPUTS ${outputs})
+endfunction()
+
+# Adds the command of one call to those that tessel_commands.json lists, and
+# has the file written at the end of the top directory, once.
+function(_tessel_record_command directory event)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "OUTPUTS")
+  set(arguments "")
+  foreach(argument IN LISTS arg_UNPARSED_ARGUMENTS)
+    _tessel_json_string("${argument}" quoted)
+    list(APPEND arguments "${quoted}")
+  endforeach()
+  set(outputs "")
+  foreach(output IN LISTS arg_OUTPUTS)
+    _tessel_json_string("${output}" quoted)
+    list(APPEND outputs "${quoted}")
+  endforeach()
+  _tessel_json_string("${directory}" directory)
+  _tessel_json_string("${event}" event)
+  list(JOIN arguments ", " arguments)
+  list(JOIN outputs ",\n    " outputs)
+  set_property(GLOBAL APPEND PROPERTY TESSEL_COMMANDS
+    "{\n  \"directory\": ${directory},\n  \"file\": ${event},\n  \"arguments\": [${arguments}],\n  \"outputs\": [\n    ${outputs}\n  ]\n}")
+  get_property(scheduled GLOBAL PROPERTY TESSEL_COMMANDS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY TESSEL_COMMANDS_SCHEDULED TRUE)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _tessel_write_commands)
+  endif()
+endfunction()
+
+# Writes tessel_commands.json, leaving a file of the same text alone so that
+# what watches it sees no change.
+function(_tessel_write_commands)
+  get_property(commands GLOBAL PROPERTY TESSEL_COMMANDS)
+  list(JOIN commands ",\n" text)
+  set(text "[\n${text}\n]\n")
+  set(path "${CMAKE_BINARY_DIR}/tessel_commands.json")
+  set(old "")
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${path}" "${text}")
+  endif()
+endfunction()
+
+# value as a JSON string, quotes included.
+function(_tessel_json_string value var)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(REPLACE "\n" "\\n" value "${value}")
+  string(REPLACE "\t" "\\t" value "${value}")
+  string(REPLACE "\r" "\\r" value "${value}")
+  set(${var} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
 # The last component of path without its extension, and the extension: the

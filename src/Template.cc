@@ -405,14 +405,15 @@ class Expander final : LineEnds {
   // Steps point into t, which has kSlack characters to spare.
   Expander(const EventFile& file, std::string_view algName,
            std::optional<std::string_view> viewName, std::string_view t,
-           std::span<const Step> steps, Writer& out, LineOrigins* origins)
+           std::span<const Step> steps, Writer& out, LineOrigins* origins, LineEvents* events)
       : file_(file),
         algName_(algName),
         viewName_(viewName),
         t_(t),
         steps_(steps),
         out_(out, origins ? this : nullptr),
-        origins_(origins) {
+        origins_(origins),
+        events_(events) {
     if (!origins) return;
     for (std::size_t i = t_.find('\n'); i != std::string_view::npos; i = t_.find('\n', i + 1)) {
       lineFeeds_.push_back(i);
@@ -443,6 +444,7 @@ class Expander final : LineEnds {
     if (origins_) {
       bool ended = t_.empty() || t_.back() == '\n';
       origins_->push_back(std::max<std::size_t>(lineFeeds_.size() + (ended ? 0 : 1), 1));
+      KeepEvent();
     }
   }
 
@@ -476,6 +478,13 @@ class Expander final : LineEnds {
     std::size_t before = static_cast<std::size_t>(
         std::lower_bound(lineFeeds_.begin(), lineFeeds_.end(), at) - lineFeeds_.begin());
     origins_->push_back(before + 1);
+    KeepEvent();
+  }
+
+  void KeepEvent() {
+    if (!events_) return;
+    events_->push_back(event_ ? static_cast<std::uint32_t>(event_ - file_.events.data())
+                              : kNoEvent);
   }
 
   // Where the "#" being carried out stands: a directive, or one that begins
@@ -754,6 +763,7 @@ class Expander final : LineEnds {
   std::span<const Step> steps_;
   Output out_;
   LineOrigins* origins_;
+  LineEvents* events_;                  // kept only along with origins_
   std::vector<std::size_t> lineFeeds_;  // where the template's lines end, when origins_ is wanted
 
   // The step whose directive is being carried out; none before the first.
@@ -787,8 +797,9 @@ std::unique_ptr<char[]> PaddedCopy(std::string_view t) {
 
 Result Expand(const EventFile& file, std::string_view algName,
               std::optional<std::string_view> viewName, std::string_view t,
-              std::span<const Step> steps, Writer& out, Fault* fault, LineOrigins* origins) {
-  Expander expander(file, algName, viewName, t, steps, out, origins);
+              std::span<const Step> steps, Writer& out, Fault* fault, LineOrigins* origins,
+              LineEvents* events) {
+  Expander expander(file, algName, viewName, t, steps, out, origins, events);
   try {
     expander.Run();
   } catch (const Stop& stop) {
@@ -802,16 +813,28 @@ Result Expand(const EventFile& file, std::string_view algName,
   return Result::Done;
 }
 
+Result ExpandText(const EventFile& file, std::string_view algName,
+                  std::optional<std::string_view> viewName, std::string_view templateText,
+                  Writer& out, Fault* fault, LineOrigins* origins, LineEvents* events) {
+  std::unique_ptr<char[]> copy = PaddedCopy(templateText);
+  std::string_view t(copy.get(), templateText.size());
+  // Reported line ends need a look at every run.
+  std::vector<Step> steps = Cut(t, !origins);
+  return Expand(file, algName, viewName, t, steps, out, fault, origins, events);
+}
+
 }  // namespace
 
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
                 Writer& out, Fault* fault, LineOrigins* origins) {
-  std::unique_ptr<char[]> copy = PaddedCopy(templateText);
-  std::string_view t(copy.get(), templateText.size());
-  // Reported line ends need a look at every run.
-  std::vector<Step> steps = Cut(t, !origins);
-  return Expand(file, algName, viewName, t, steps, out, fault, origins);
+  return ExpandText(file, algName, viewName, templateText, out, fault, origins, nullptr);
+}
+
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, std::string_view templateText,
+                Writer& out, Fault* fault, LineOrigins& origins, LineEvents& events) {
+  return ExpandText(file, algName, viewName, templateText, out, fault, &origins, &events);
 }
 
 Result Generate(const EventFile& file, std::string_view algName,
@@ -820,7 +843,7 @@ Result Generate(const EventFile& file, std::string_view algName,
   if (origins || cut.steps().empty()) {
     return Generate(file, algName, viewName, cut.text(), out, fault, origins);
   }
-  return Expand(file, algName, viewName, cut.text(), cut.steps(), out, fault, origins);
+  return Expand(file, algName, viewName, cut.text(), cut.steps(), out, fault, origins, nullptr);
 }
 
 }  // namespace tessel::Template

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ struct Fault {
 // template's last line.
 using LineOrigins = std::vector<std::size_t>;
 
+// For each generated line, as LineOrigins counts them, the event whose loop
+// pass wrote the line feed that ends it: its place in the file's events, or
+// kNoEvent for a line written outside every event loop.
+inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
+using LineEvents = std::vector<std::uint32_t>;
+
 // Writes the expansion of templateText to out, which stays open. On a template
 // fault, out has received the text generated before it, and fault (when
 // given) says where and what. The origins of the lines are kept only when
@@ -54,6 +61,11 @@ using LineOrigins = std::vector<std::size_t>;
 Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, std::string_view templateText,
                 Writer& out, Fault* fault = nullptr, LineOrigins* origins = nullptr);
+
+// The same, keeping the origins of the lines and their events.
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, std::string_view templateText,
+                Writer& out, Fault* fault, LineOrigins& origins, LineEvents& events);
 
 // The same for a template that the build may have cut ahead of time. Its
 // steps serve the expansion that keeps no origins; one that keeps them cuts

@@ -530,6 +530,41 @@ TEST(TemplateLineOrigins, NameTheTemplateLineOfEachGeneratedLine) {
   }
 }
 
+// A line belongs to the pass that wrote its line feed: the lines of an
+// argument loop to its event, a filtered loop's to the events it visits.
+TEST(TemplateLineEvents, NameTheEventWhosePassWroteEachLine) {
+  constexpr std::uint32_t kNone = Template::kNoEvent;
+  struct Case {
+    std::string name;
+    std::string templateText;
+    Template::LineEvents events;
+  };
+  const Case cases[] = {
+      {"no loop", "a\nb", {kNone, kNone}},
+      {"every event, its arguments included",
+       Lines({"head", "#{", "#(_EVENT_)", "#{", "  #(_ARGNAME_)", "#}", "#}", "end"}),
+       {kNone, 0, 0, 0, 1, 2, 2, kNone, kNone}},
+      {"the update events", Lines({"#{_UPDATE", "u #(_EVENT_)", "#}"}), {1, kNone}},
+      {"the output events, two lines a pass",
+       Lines({"#{_OUTPUT", "PROCEDURE #(_EVENT_) (#(_ARGSTR_)) =", "END #(_EVENT_);", "#}"}),
+       {0, 0, 2, 2, kNone}},
+      {"separators between arguments",
+       Lines({"#{_OUTPUT", "#{", "#(_ARGNAME_)", "#|", ",", "#}", "#}"}),
+       {0, 0, 0, 2, kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWriter out;
+    Template::LineOrigins origins;
+    Template::LineEvents events;
+    ASSERT_EQ(Template::Generate(Parsed(kAbcEvents), "Sort", std::nullopt, c.templateText, out,
+                                 nullptr, origins, events),
+              Result::Done);
+    EXPECT_EQ(events.size(), origins.size());
+    EXPECT_EQ(events, c.events) << out.Text();
+  }
+}
+
 TEST(TemplateOutputPieces, FullPiecesUntilTheLast) {
   const std::string dots(Template::kMaxWrite + 5000, '.');
   std::string events;

@@ -99,19 +99,23 @@ std::vector<Diagnostic> TemplateDiagnostics(std::string_view path, std::string_v
 
 }  // namespace
 
-std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
-                                        FileSystem& fs, NamedTexts& builtins) {
-  if (!options.templateDir) {
-    std::optional<std::string_view> text = builtins.LookUp(name);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-  }
-  std::unique_ptr<Reader> reader = fs.OpenRead(JoinPath(*options.templateDir, name));
+std::optional<std::string> ReadText(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<Reader> reader = fs.OpenRead(path);
   if (!reader) return std::nullopt;
   std::string text;
   IoStatus status = reader->ReadAll(SIZE_MAX, text);
   reader->Close();
   if (status != IoStatus::Ok && status != IoStatus::End) return std::nullopt;
   return text;
+}
+
+std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
+                                        FileSystem& fs, NamedTexts& builtins) {
+  if (!options.templateDir) {
+    std::optional<std::string_view> text = builtins.LookUp(name);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  }
+  return ReadText(fs, JoinPath(*options.templateDir, name));
 }
 
 DocumentKind KindOf(std::string_view path, std::string_view text) {

@@ -31,8 +31,11 @@ struct RunOptions {
   std::optional<std::string> templateDir;
 };
 
-// The text of the template of that name: from the options' directory
-// through fs, or from builtins; nothing where there is none.
+// The whole text of the file at path; nothing where it cannot be read.
+std::optional<std::string> ReadText(FileSystem& fs, const std::string& path);
+
+// The text of a template of the options' run: the file of their directory,
+// or else the built-in one.
 std::optional<std::string> TemplateText(const std::string& name, const RunOptions& options,
                                         FileSystem& fs, NamedTexts& builtins);
 

@@ -5,6 +5,7 @@
 #include "FileLayer.h"
 #include "lsp/CodeActions.h"
 #include "lsp/Completion.h"
+#include "lsp/Definition.h"
 #include "lsp/Framing.h"
 #include "lsp/Hover.h"
 #include "lsp/Session.h"
@@ -30,6 +31,7 @@ Json Initialize(Session&, const Json&) {
       {"completionProvider", {{"triggerCharacters", {".", "#", "[", ":", "("}}}},
       {"hoverProvider", true},
       {"documentSymbolProvider", true},
+      {"definitionProvider", true},
   };
   return {{"capabilities", capabilities},
           {"serverInfo", {{"name", "tessel"}, {"version", TESSEL_VERSION}}}};
@@ -41,6 +43,7 @@ constexpr Method kRequests[] = {
     {"textDocument/completion", Completion},
     {"textDocument/hover", Hover},
     {"textDocument/documentSymbol", DocumentSymbols},
+    {"textDocument/definition", Definition},
 };
 
 class Server {
@@ -148,7 +151,9 @@ class Server {
       session_.documents().Close(*uri);
       Publish(*uri, Json::array());
       return;
-    } else if (method != "textDocument/didSave") {
+    } else if (method == "textDocument/didSave") {
+      session_.builds().Forget();  // an author saves, then builds: see what the build says now
+    } else {
       return;
     }
     PublishDiagnostics(*uri);

@@ -1,5 +1,6 @@
 #include "lsp/Session.h"
 
+#include "Paths.h"
 #include "lsp/Uri.h"
 
 namespace tessel::lsp {
@@ -13,8 +14,10 @@ Session::OpenDocument Session::DocumentOf(const Json& params) const {
   return {*uri, PathOf(*uri).value_or(*uri), *document};
 }
 
-RunOptions Session::OptionsFor(const std::string& /*path*/) {
-  return {};
+RunOptions Session::OptionsFor(const std::string& path) {
+  std::vector<BuildCommand> commands =
+      Extension(path) == "evt" ? builds_.ForEventFile(path) : builds_.ForTemplate(path);
+  return commands.empty() ? RunOptions{} : commands.front().options;
 }
 
 std::vector<Diagnostic> Session::DiagnosticsOf(const OpenDocument& open) {

@@ -9,6 +9,7 @@
 
 #include "Diagnostic.h"
 #include "lsp/Analysis.h"
+#include "lsp/BuildCommands.h"
 #include "lsp/Documents.h"
 #include "lsp/Protocol.h"
 
@@ -27,9 +28,10 @@ struct RequestError {
 
 class Session {
  public:
-  Session(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins) {}
+  Session(FileSystem& fs, NamedTexts& builtins) : fs_(fs), builtins_(builtins), builds_(fs) {}
 
   Documents& documents() { return documents_; }
+  BuildCommands& builds() { return builds_; }
   FileSystem& fs() { return fs_; }
   NamedTexts& builtins() { return builtins_; }
 
@@ -42,7 +44,8 @@ class Session {
   };
   OpenDocument DocumentOf(const Json& params) const;
 
-  // The options of the run that makes the units of the file at path.
+  // The options of the run that makes the units of the file at path: those of
+  // the build's first command for it, or the default ones.
   RunOptions OptionsFor(const std::string& path);
 
   // Every diagnostic of an open document, as a run would give them now.
@@ -52,6 +55,7 @@ class Session {
   FileSystem& fs_;
   NamedTexts& builtins_;
   Documents documents_;
+  BuildCommands builds_;
 };
 
 }  // namespace tessel::lsp
