@@ -384,7 +384,8 @@ namespace {
 
 std::vector<Diagnostic> Diagnostics(std::string_view eventFile, EventFile& file) {
   std::vector<UnitTemplate> units;
-  for (const auto& [name, suffix] : DefaultList()) {
+  const List list = DefaultList();  // the units view its names
+  for (const auto& [name, suffix] : list) {
     units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
   }
   EXPECT_EQ(EventFile::Parse(*MemoryReader(std::string(eventFile)), file), std::nullopt);
