@@ -90,22 +90,22 @@ TEST(Definition, FromAnEventToItsDeclarationsInTheBuildsUnits) {
   struct Case {
     std::string name;
     int line, character;
-    Json locations;
+    std::vector<Json> locations;  // not a Json: one braced location would be taken for it
   };
   const Case cases[] = {
       {"an output event's name", 2, 11, {Location(kUnitI3, 2, 10, 14), Location(kUnitM3, 4, 2, 8)}},
       {"just after the name", 2, 15, {Location(kUnitI3, 2, 10, 14), Location(kUnitM3, 4, 2, 8)}},
       {"an argument", 2, 20, {Location(kUnitI3, 2, 10, 14), Location(kUnitM3, 4, 2, 8)}},
       {"a feedback event, which only the module declares", 3, 10, {Location(kUnitM3, 6, 2, 8)}},
-      {"a keyword", 2, 3, Json::array()},
-      {"an import", 0, 8, Json::array()},
+      {"a keyword", 2, 3, {}},
+      {"an import", 0, 8, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFileSystem fs;
     Project(fs);
     EXPECT_EQ(Answer(fs, {Opened(kSort, kEvents)}, DefinitionAt(kSort, c.line, c.character)),
-              c.locations);
+              Json(c.locations));
   }
 }
 
