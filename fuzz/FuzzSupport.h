@@ -3,6 +3,8 @@
 // stops when an invariant does not hold.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -92,5 +94,22 @@ void RequirePiecesBounded(const std::vector<std::string>& pieces);
 
 // A short, printable excerpt of a text for failure messages.
 std::string Excerpt(std::string_view text, std::size_t from = 0, std::size_t length = 160);
+
+// Runs work on a thread with a stack of the given bytes, so that a descent
+// that a limit does not bound overflows it long before the usual 8 MiB.
+template <typename Work>
+void OnSmallStack(std::size_t bytes, Work work) {
+  pthread_attr_t attributes;
+  Require(pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, bytes) == 0,
+          "a thread's stack can be set");
+  auto run = [](void* w) -> void* {
+    (*static_cast<Work*>(w))();
+    return nullptr;
+  };
+  pthread_t thread;
+  Require(pthread_create(&thread, &attributes, run, &work) == 0, "a thread can be started");
+  Require(pthread_join(thread, nullptr) == 0, "the thread ends");
+  pthread_attr_destroy(&attributes);
+}
 
 }  // namespace tessel::fuzz

@@ -13,8 +13,6 @@
 // that a descent that the limit does not bound overflows it the sooner; the
 // deepest texts accepted take under half of it, about 1 MiB at most, with
 // AddressSanitizer.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -94,26 +92,11 @@ void CheckAll(const std::string& text) {
   }
 }
 
-void OnSmallStack(std::string text) {
-  pthread_attr_t attributes;
-  Require(
-      pthread_attr_init(&attributes) == 0 && pthread_attr_setstacksize(&attributes, kStack) == 0,
-      "a thread's stack can be set");
-  auto run = [](void* t) -> void* {
-    CheckAll(*static_cast<std::string*>(t));
-    return nullptr;
-  };
-  pthread_t thread;
-  Require(pthread_create(&thread, &attributes, run, &text) == 0, "a thread can be started");
-  Require(pthread_join(thread, nullptr) == 0, "the thread ends");
-  pthread_attr_destroy(&attributes);
-}
-
 }  // namespace
 }  // namespace tessel::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessel::fuzz;
-  OnSmallStack(Text(BytesOf(data, size)));
+  OnSmallStack(kStack, [text = Text(BytesOf(data, size))] { CheckAll(text); });
   return 0;
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS [NAME...]]" >&2; exit 2; }
-names=(eventfile check template writer verify commit)
+names=(eventfile check template writer verify commit lsp)
 if (($# > 1)); then names=("${@:2}"); fi
 cd "$(dirname "$0")/.."
 

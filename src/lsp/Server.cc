@@ -90,8 +90,10 @@ class Server {
       }
       return std::nullopt;
     }
+    // Never copied: a copy descends into every level of a client's nesting.
+    static const Json kNone = Json::object();
     const Json* paramsMember = Member(message, "params");
-    Json params = paramsMember ? *paramsMember : Json::object();
+    const Json& params = paramsMember ? *paramsMember : kNone;
     if (!id) return Notified(*method, params);
     Reply(Answer(*id, *method, params));
     return std::nullopt;

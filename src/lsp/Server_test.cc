@@ -59,6 +59,24 @@ TEST(LanguageServer, AnswersWhatItCannotDoWithAnError) {
   }
 }
 
+// A message is read without a descent into its members: params nested far
+// deeper than the stack could follow are answered and the server goes on.
+TEST(LanguageServer, AnswersParamsNestedAnyDepth) {
+  constexpr std::size_t kDepth = 200'000;
+  std::string nested = std::string(kDepth, '[') + std::string(kDepth, ']');
+  std::string request =
+      R"({"jsonrpc":"2.0","id":5,"method":"tessel/nothing","params":)" + nested + "}";
+  std::string notification =
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)" + nested +
+      "}}";
+  Exchange exchange = Converse(Started(), Framed(request) + Framed(notification) +
+                                              Framed(Request(1, "shutdown").dump()) +
+                                              Framed(Notification("exit").dump()));
+  EXPECT_EQ(exchange.status, 0);
+  EXPECT_EQ(AnswerTo(exchange, 5)["error"]["code"], -32601);
+  EXPECT_EQ(AnswerTo(exchange, 1)["result"], nullptr);
+}
+
 TEST(LanguageServer, RequestsBeforeInitializeAreRefusedAndNotificationsIgnored) {
   Exchange exchange =
       Converse({Opened(kUri, "OUTPUT END;\n"), Request(3, "shutdown"), Notification("exit")});
