@@ -425,7 +425,9 @@ class Scanner {
   [[noreturn, gnu::cold, gnu::noinline]] void IdentifierTooLong() {
     context_.kind = EventFile::ErrorContext::Kind::IdentifierTooLong;
     context_.length = tokenText_.size();
-    Err(Code::IdentifierTooLong, "identifier too long", tokenText_.size());
+    // Up to the character that is one too many, which is where reading one
+    // character at a time finds the fault, however much of the file was read.
+    Err(Code::IdentifierTooLong, "identifier too long", EventFile::kMaxIdentifier + 1);
   }
 
   static Token KeywordOrIdentifier(std::string_view text) {

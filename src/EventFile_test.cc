@@ -742,7 +742,7 @@ TEST(EventFileParse, AnErrorPointsAtItsToken) {
       {"OUTPUT A; // swap\r\n", Code::IllegalCharacter, {{1, 11}, {1, 12}}, "OUTPUT A; // swap\r"},
       {"OUTPUT " + std::string(300, 'x') + ";",
        Code::IdentifierTooLong,
-       {{1, 8}, {1, 308}},
+       {{1, 8}, {1, 265}},  // up to the character that is one too many
        "OUTPUT " + std::string(300, 'x') + ";"},
       {"OUTPUT A;\n  (* open\n\n", Code::UnclosedComment, {{2, 3}, {2, 5}}, "  (* open"},
       {"OUTPUT A;\nPROCEDURE", Code::SyntaxError, {{2, 10}, {2, 10}}, "PROCEDURE"},
