@@ -98,10 +98,24 @@ void CheckArgs(const EventFile& file) {
   }
 }
 
+// An expansion copies an event's names with one move of fixed size exactly
+// when the reader found that all of them fit the read-ahead.
+void CheckFitsReadAhead(const EventFile& file, const EventFile::Event& event) {
+  auto fits = [](std::string_view name) { return name.size() <= EventFile::kReadAhead; };
+  bool all = fits(event.name);
+  for (const EventFile::EventArg& a : file.ArgsOf(event)) {
+    const EventFile::ArgGroup& g = file.GroupOf(a);
+    all = all && fits(a.name) && fits(g.type) && fits(g.printProc);
+  }
+  Require(event.fitsReadAhead == all, "an event fits the read-ahead when all its names do",
+          [&] { return std::string(event.name); });
+}
+
 void CheckModel(const EventFile& file) {
   for (const EventFile::Import& import : file.imports) RequireName(import.name, "an import");
   if (file.algData) CheckAlgData(file.algData->text);
   for (const EventFile::Event& event : file.events) {
+    CheckFitsReadAhead(file, event);
     Require(IsDigit(event.priority), "a priority is one digit",
             [&] { return std::string(1, event.priority); });
     RequireName(event.name, "an event name");

@@ -87,10 +87,21 @@ struct EventFile {
     std::string_view name;
     char priority = '1';  // one digit
     EventStyle style = EventStyle::OutputEvent;
+    // Set by the reader when the event's name and its arguments' names,
+    // types and print procedures each have at most kReadAhead characters,
+    // from whose start kReadAhead may be read: then an expansion copies each
+    // with one move of fixed size, without a look at its length. The
+    // reader's names are identifiers and its priorities digits, which such
+    // copies rely on too. A record built another way leaves it false.
+    bool fitsReadAhead = false;
     std::uint32_t line = 0;
     std::uint32_t firstArg = 0;
     std::uint32_t argCount = 0;
   };
+
+  // The records of a large file are most of the run's memory: the flag
+  // takes a byte that was padding.
+  static_assert(sizeof(Event) == sizeof(std::string_view) + 16);
 
   struct Import {
     std::string_view name;
