@@ -382,8 +382,9 @@ namespace tessel {
 namespace {
 
 std::vector<Diagnostic> Diagnostics(std::string_view eventFile, EventFile& file) {
+  static const List kList = DefaultList();  // the units view its names
   std::vector<UnitTemplate> units;
-  for (const auto& [name, suffix] : DefaultList()) {
+  for (const auto& [name, suffix] : kList) {
     units.push_back({"Sort" + suffix, *TemplateBundle::Get().LookUp(name), name});
   }
   EXPECT_EQ(EventFile::Parse(*MemoryReader(std::string(eventFile)), file), std::nullopt);
