@@ -6,9 +6,9 @@
 //
 // Parse and CheckModel count input bytes; the Generate benchmarks count
 // output bytes, written to a writer that only counts them. A template that is
-// a copy of a built-in one is expanded from the steps that the build cut, as
-// a run without -templates does; any other is cut in every iteration, as a
-// run with -templates does.
+// a copy of a built-in one is expanded by the function that the build
+// compiled it into, as a run without -templates does; any other is cut in
+// every iteration, as a run with -templates does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,11 +47,18 @@ constexpr std::uint64_t kSeed = 1;
 struct NamedText {
   std::string name;
   std::string text;
-  std::optional<tessel::Template::CutTemplate> builtIn;  // when text is a built-in's
+  const tessel::StoredTemplate* builtIn;               // when text is a built-in's
+  const tessel::Template::CompiledTemplate* compiled;  // the built-in's
 
-  // What the expander takes: the built-in's stored steps, or the text to cut.
-  tessel::Template::CutTemplate ToExpand() const {
-    return builtIn.value_or(tessel::Template::CutTemplate(text));
+  // Expands it as a run without --verify does: a built-in one by its
+  // function, any other cut from its text.
+  tessel::Template::Result Generate(const EventFile& file, const std::string& algName,
+                                    tessel::Writer& out) const {
+    if (compiled) {
+      return tessel::Template::Generate(file, algName, std::nullopt, *compiled, builtIn->content,
+                                        out);
+    }
+    return tessel::Template::Generate(file, algName, std::nullopt, text, out);
   }
 };
 
@@ -95,19 +102,14 @@ fs::path TemplateDir(int& argc, char** argv) {
   return fs::path(TESSEL_SOURCE_DIR) / "src" / "templates";
 }
 
-std::optional<tessel::Template::CutTemplate> BuiltInCopy(std::string_view name,
-                                                         std::string_view text) {
-  const tessel::StoredTemplate* stored = tessel::BuiltinCopyOf(name, text);
-  if (!stored) return std::nullopt;
-  return tessel::Template::CutTemplate{stored->content, stored->steps};
-}
-
 std::vector<NamedText> LoadTemplates(const fs::path& dir) {
   std::vector<NamedText> templates;
   for (const tessel::WorkListEntry& entry : tessel::WorkListOf(tessel::UnitSet::Default)) {
     std::string text = ReadFile(dir / entry.templateName);
-    std::optional<tessel::Template::CutTemplate> builtIn = BuiltInCopy(entry.templateName, text);
-    templates.push_back({std::string(entry.templateName), std::move(text), builtIn});
+    const tessel::StoredTemplate* builtIn = tessel::BuiltinCopyOf(entry.templateName, text);
+    const tessel::Template::CompiledTemplate* compiled =
+        builtIn ? tessel::TemplateBundle::Get().CompiledOf(builtIn->name) : nullptr;
+    templates.push_back({std::string(entry.templateName), std::move(text), builtIn, compiled});
   }
   return templates;
 }
@@ -151,8 +153,7 @@ std::optional<std::size_t> GenerateAll(const EventFile& file, const std::string&
   std::size_t bytes = 0;
   for (const NamedText* t : templates) {
     CountingWriter out;
-    if (tessel::Template::Generate(file, algName, std::nullopt, t->ToExpand(), out) !=
-        tessel::Template::Result::Done) {
+    if (t->Generate(file, algName, out) != tessel::Template::Result::Done) {
       return std::nullopt;
     }
     bytes += out.bytes();

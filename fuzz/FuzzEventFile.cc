@@ -3,6 +3,8 @@
 // it gives the same result however the reader hands out the bytes; and a read
 // fault changes the result only when the parse reaches the faulty byte. The
 // hint after an error is one line, given exactly where the error knows advice.
+// Over a file that parses, each built-in template expands the same compiled
+// and interpreted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +14,12 @@
 #include <string_view>
 #include <utility>
 
+#include "CompiledTemplate.h"
 #include "EventFile.h"
 #include "EventFileAdvice.h"
 #include "FuzzSupport.h"
+#include "Template.h"
+#include "TemplateBundle.h"
 
 namespace tessel::fuzz {
 namespace {
@@ -98,10 +103,24 @@ void CheckArgs(const EventFile& file) {
   }
 }
 
+// The compiled templates copy an event's names with one move of fixed size
+// exactly when the reader found that all of them fit the read-ahead.
+void CheckFitsReadAhead(const EventFile& file, const EventFile::Event& event) {
+  auto fits = [](std::string_view name) { return name.size() <= EventFile::kReadAhead; };
+  bool all = fits(event.name);
+  for (const EventFile::EventArg& a : file.ArgsOf(event)) {
+    const EventFile::ArgGroup& g = file.GroupOf(a);
+    all = all && fits(a.name) && fits(g.type) && fits(g.printProc);
+  }
+  Require(event.fitsReadAhead == all, "an event fits the read-ahead when all its names do",
+          [&] { return std::string(event.name); });
+}
+
 void CheckModel(const EventFile& file) {
   for (const EventFile::Import& import : file.imports) RequireName(import.name, "an import");
   if (file.algData) CheckAlgData(file.algData->text);
   for (const EventFile::Event& event : file.events) {
+    CheckFitsReadAhead(file, event);
     Require(IsDigit(event.priority), "a priority is one digit",
             [&] { return std::string(1, event.priority); });
     RequireName(event.name, "an event name");
@@ -110,6 +129,56 @@ void CheckModel(const EventFile& file) {
             "a known EventStyle");
   }
   CheckArgs(file);
+}
+
+struct Expanded {
+  Template::Result result;
+  std::vector<std::string> pieces;
+  Template::Fault fault;
+};
+
+// Each built-in template, compiled and interpreted, ends alike, writes the
+// same pieces and finds the same fault: with and without a view name, and
+// with a write that fails.
+void CheckCompiledAsInterpreted(const EventFile& file, std::uint64_t hash) {
+  struct Case {
+    std::optional<std::string_view> viewName;
+    std::optional<std::size_t> failAt;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt}, {"FuzzView", std::nullopt}, {"FuzzView", hash % 3}};
+  IoStatus failure = (hash >> 32) % 2 == 0 ? IoStatus::Interrupted : IoStatus::Failed;
+  for (const StoredTemplate& stored : BuiltinTemplates()) {
+    const Template::CompiledTemplate* compiled = TemplateBundle::Get().CompiledOf(stored.name);
+    Require(compiled != nullptr, "every built-in template is compiled",
+            [&] { return std::string(stored.name); });
+    for (const Case& c : cases) {
+      Expanded both[2];
+      RecordingWriter compiledOut(c.failAt, failure), interpretedOut(c.failAt, failure);
+      both[0].result = Template::Generate(file, "Fuzz", c.viewName, *compiled, stored.content,
+                                          compiledOut, &both[0].fault);
+      both[1].result = Template::Generate(file, "Fuzz", c.viewName, {stored.content, stored.steps},
+                                          interpretedOut, &both[1].fault);
+      both[0].pieces = compiledOut.pieces();
+      both[1].pieces = interpretedOut.pieces();
+      auto which = [&] {
+        return std::string(stored.name) + (c.viewName ? " with a view name" : "") +
+               (c.failAt ? ", write " + std::to_string(*c.failAt) + " fails" : "") + ": ";
+      };
+      Require(both[0].result == both[1].result, "compiled and interpreted end alike", [&] {
+        return which() + std::to_string(static_cast<int>(both[0].result)) + " versus " +
+               std::to_string(static_cast<int>(both[1].result));
+      });
+      Require(both[0].pieces == both[1].pieces, "compiled and interpreted write the same", [&] {
+        return which() + Excerpt(Joined(both[0].pieces)) + "\nversus\n" +
+               Excerpt(Joined(both[1].pieces));
+      });
+      Require(
+          both[0].fault.line == both[1].fault.line && both[0].fault.reason == both[1].fault.reason,
+          "compiled and interpreted find the same fault",
+          [&] { return which() + both[0].fault.reason + " versus " + both[1].fault.reason; });
+    }
+  }
 }
 
 bool IsEmpty(const EventFile& file) {
@@ -343,6 +412,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BytesReader wholeReader(input, 64 * 1024);
   ParseResult whole = ParseWith(wholeReader);
   if (whole.first) CheckMessage(*whole.first, input);
+  if (!whole.first) CheckCompiledAsInterpreted(whole.second, HashOf(input));
   BytesReader byteReader(input, 1);
   ParseResult byByte = ParseWith(byteReader);
   RequireSameResult(whole, byByte, "parsing the same bytes twice gives the same result");

@@ -417,6 +417,8 @@ class Driver {
     Template::StoredSteps steps;  // a built-in's, when the build cut it
     std::string storage;          // a directory template's text
     std::string where;            // its path, or "built-in NAME"
+    // A built-in's, when the build compiled it.
+    const Template::CompiledTemplate* compiled = nullptr;
     std::optional<Fatal> failure;
   };
 
@@ -427,7 +429,10 @@ class Driver {
         const std::string& name = workList_[i].templateName;
         templates[i].where = templateDir_ ? JoinPath(*templateDir_, name) : "built-in " + name;
         templates[i].text = FindTemplate(name, templates[i].storage);
-        if (!templateDir_) templates[i].steps = builtins_.StepsOf(name);
+        if (!templateDir_) {
+          templates[i].steps = builtins_.StepsOf(name);
+          templates[i].compiled = builtins_.CompiledOf(name);
+        }
       } catch (Fatal& fatal) {
         templates[i].failure = std::move(fatal);
       }
@@ -555,9 +560,16 @@ class Driver {
   void Generate(const EventFile& file, const std::string& algName, const FetchedTemplate& fetched,
                 Writer& writer, const std::string& outputName, Template::LineOrigins* origins) {
     Template::Fault fault;
-    // A built-in template that the build cut into steps is expanded from them.
-    switch (Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
-                               &fault, origins)) {
+    // A built-in template that the build compiled is expanded by its function,
+    // unless the lines' origins are wanted; one that the build cut into steps
+    // is expanded from them.
+    Template::Result result =
+        fetched.compiled && !origins
+            ? Template::Generate(file, algName, viewName_, *fetched.compiled, fetched.text, writer,
+                                 &fault)
+            : Template::Generate(file, algName, viewName_, {fetched.text, fetched.steps}, writer,
+                                 &fault, origins);
+    switch (result) {
       case Template::Result::Done: return;
       case Template::Result::WriteFailed:
         DieWithReason("unable to write file " + outputName, outputName);

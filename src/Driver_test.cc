@@ -15,8 +15,10 @@
 #include "CommandLine.h"
 #include "CpuSeconds.h"
 #include "DriverRun.h"
+#include "EventGen.h"
 #include "FakeFileLayer.h"
 #include "Generated.h"
+#include "Template.h"
 #include "TemplateBundle.h"
 #include "WorkLists.h"
 
@@ -743,7 +745,9 @@ TEST(DriverDumpTemplates, AFileThatFailsEndsTheDump) {
 }
 
 // What the dump writes, read back with -templates, gives every work list's
-// outputs byte for byte.
+// outputs byte for byte; so does --verify, which expands the built-in
+// templates by the interpreter, where a run without it takes their compiled
+// functions.
 TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
   FakeFileSystem fs;
   ASSERT_EQ(RunDriver({"--dump-templates", "mine"}, fs, TemplateBundle::Get()), std::nullopt);
@@ -758,6 +762,11 @@ TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
     args.push_back("Sort");
     FakeFileSystem builtIn = fs;
     ASSERT_EQ(RunDriver(args, builtIn, TemplateBundle::Get()), std::nullopt);
+    std::vector<std::string> verify = args;
+    verify.insert(verify.begin(), "--verify");
+    FakeFileSystem verified = fs;
+    ASSERT_EQ(RunDriver(verify, verified, TemplateBundle::Get()), std::nullopt);
+    EXPECT_TRUE(verified.files == builtIn.files);
     args.insert(args.begin(), {"-templates", "mine"});
     FakeFileSystem dumped = fs;
     FakeTexts none;
@@ -765,6 +774,33 @@ TEST(DriverDumpTemplates, RoundTripsThroughTemplatesForEveryWorkList) {
     EXPECT_EQ(dumped.err, "");
     EXPECT_GE(builtIn.files.size(), fs.files.size() + 2);
     EXPECT_TRUE(dumped.files == builtIn.files);
+  }
+}
+
+// A write that fails anywhere in a unit of the built-in templates stops the
+// run with its message and leaves nothing behind, whether the compiled
+// function wrote the unit or, with --verify, the interpreter did.
+TEST(DriverBuiltinTemplates, AFailedWriteStopsTheRunWhicheverWroteTheUnit) {
+  constexpr std::size_t kFull = Template::kMaxWrite;
+  for (std::size_t at : {std::size_t{0}, kFull, kFull + 1}) {
+    for (IoStatus status : {IoStatus::Failed, IoStatus::Interrupted}) {
+      for (bool verify : {false, true}) {
+        SCOPED_TRACE(std::to_string(at) + (verify ? " verified" : ""));
+        FakeFileSystem fs;
+        fs.files["Sort.evt"] = bench::GenerateEventFile(400, 4);  // SortIE.m3 takes two writes
+        fs.files["SortIE.m3"] = "old";
+        fs.writeFaults["SortIE.m3"] = {status, {"No space left on device"}, at};
+        std::vector<std::string> args = {"Sort"};
+        if (verify) args.insert(args.begin(), "--verify");
+        EXPECT_EQ(tessel::Run(args, fs, TemplateBundle::Get()), 1);
+        bool failed = status == IoStatus::Failed;
+        EXPECT_EQ(fs.out, failed ? "tessel: unable to write file SortIE.m3\n"
+                                 : "tessel: interrupted while writing SortIE.m3\n");
+        EXPECT_EQ(fs.err, failed ? "tessel: note: SortIE.m3: No space left on device\n" : "");
+        EXPECT_EQ(fs.files["SortIE.m3"], "old");
+        EXPECT_THAT(fs.Temporaries(), IsEmpty());
+      }
+    }
   }
 }
 

@@ -199,6 +199,12 @@ const char* IdCharsFrom(const char* p) {
 constexpr std::size_t kPadding = kIdStep;
 static_assert(kPadding >= EventFile::kReadAhead);
 
+// Whether a text that the reader took from the file's bytes, or a default
+// print procedure, fits the read-ahead.
+bool FitsReadAhead(std::string_view text) {
+  return text.size() <= EventFile::kReadAhead;
+}
+
 // The one failure of the reader; it never leaves EventFile::Parse.
 struct Error {
   Diagnostic diagnostic;
@@ -528,20 +534,24 @@ class Scanner {
       event.name = tokenText_;
       event.line = StoredLine();
       event.firstArg = static_cast<std::uint32_t>(file_.args.size());
+      bool fits = FitsReadAhead(event.name);
       GetToken();
       if (token_ == Token::LParen) {
         GetToken();
-        ParseArgs();
+        fits = ParseArgs() && fits;
         GetToken();
       }
+      event.fitsReadAhead = fits;
       event.argCount = static_cast<std::uint32_t>(file_.args.size() - event.firstArg);
       if (token_ != Token::Semicolon) ParseErr("';'");
       GetToken();
     }
   }
 
-  // Leaves with the token ")" not yet consumed.
-  void ParseArgs() {
+  // Leaves with the token ")" not yet consumed; returns whether the names,
+  // types and print procedures all fit the read-ahead.
+  bool ParseArgs() {
+    bool fits = true;
     for (;;) {
       EventFile::ArgGroup group;
       if (token_ == Token::KwValue) {
@@ -550,12 +560,13 @@ class Scanner {
         group.mode = ArgMode::Readonly;
         GetToken();
       } else if (token_ == Token::RParen) {
-        return;
+        return fits;
       }
       if (token_ != Token::Identifier) ParseErr("argument name");
       auto index = static_cast<std::uint32_t>(file_.groups.size());
       while (token_ == Token::Identifier) {
         file_.args.push_back({tokenText_, index, StoredLine()});
+        fits = fits && FitsReadAhead(tokenText_);
         GetToken();
         if (token_ != Token::Comma) break;
         GetToken();
@@ -566,11 +577,12 @@ class Scanner {
       group.type = tokenText_;
       GetToken();
       group.printProc = ParsePrintProc(group.type);
+      fits = fits && FitsReadAhead(group.type) && FitsReadAhead(group.printProc);
       file_.groups.push_back(group);
       if (token_ == Token::Semicolon) {
         GetToken();
       } else if (token_ == Token::RParen) {
-        return;
+        return fits;
       } else {
         ParseErr("';' or ')'");
       }
@@ -585,7 +597,8 @@ class Scanner {
       ParseErr("print procedure for type " + std::string(type));
     }
     GetToken();
-    std::string_view printProc;
+    // Empty, it stands at the "]", so that it may be read ahead as well.
+    std::string_view printProc = tokenText_.substr(0, 0);
     if (token_ == Token::Identifier) {
       printProc = tokenText_;
       GetToken();

@@ -1,6 +1,7 @@
 // The event model of one .evt file, and the reader that fills it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -58,19 +59,6 @@ constexpr std::string_view StyleName(EventStyle style) {
 // PROCEDURE, which declares an output event.
 bool IsEventKeyword(std::string_view word);
 
-// The print procedure that an argument of a type gets without brackets; the
-// types of the table are the only ones that the reader knows.
-struct DefaultPrintProc {
-  std::string_view type;
-  std::string_view printProc;
-};
-
-inline constexpr DefaultPrintProc kDefaultPrintProcs[] = {
-    {"INTEGER", "Fmt.Int"},        {"BOOLEAN", "ParloFmt.Bool"}, {"CARDINAL", "Fmt.Int"},
-    {"REAL", "ParloFmt.Real"},     {"LONGREAL", "Fmt.LongReal"}, {"EXTENDED", "Fmt.Extended"},
-    {"Text.T", "TextConv.Encode"}, {"TEXT", "TextConv.Encode"},
-};
-
 // Every text of a parsed file is a view into the file's bytes, which the record
 // owns, or into a string literal (the default print procedures); moving the
 // record keeps the views valid, copying it would not. Every line is the line on
@@ -100,10 +88,21 @@ struct EventFile {
     std::string_view name;
     char priority = '1';  // one digit
     EventStyle style = EventStyle::OutputEvent;
+    // Set by the reader when the event's name and its arguments' names,
+    // types and print procedures each have at most kReadAhead characters,
+    // from whose start kReadAhead may be read: then an expansion copies each
+    // with one move of fixed size, without a look at its length. The
+    // reader's names are identifiers and its priorities digits, which such
+    // copies rely on too. A record built another way leaves it false.
+    bool fitsReadAhead = false;
     std::uint32_t line = 0;
     std::uint32_t firstArg = 0;
     std::uint32_t argCount = 0;
   };
+
+  // The records of a large file are most of the run's memory: the flag
+  // takes a byte that was padding.
+  static_assert(sizeof(Event) == sizeof(std::string_view) + 16);
 
   struct Import {
     std::string_view name;
@@ -196,5 +195,25 @@ struct EventFile {
   std::vector<char> bytes_;  // the file as read, and NULs; a move keeps its address
   std::size_t size_ = 0;
 };
+
+// The print procedure that an argument of a type gets without brackets; the
+// types of the table are the only ones that the reader knows. Each is stored
+// with NULs after it, so that kReadAhead characters may be read from its
+// start, as from the file's bytes.
+struct DefaultPrintProc {
+  std::string_view type;
+  char printProc[EventFile::kReadAhead + 1];
+};
+
+inline constexpr DefaultPrintProc kDefaultPrintProcs[] = {
+    {"INTEGER", "Fmt.Int"},        {"BOOLEAN", "ParloFmt.Bool"}, {"CARDINAL", "Fmt.Int"},
+    {"REAL", "ParloFmt.Real"},     {"LONGREAL", "Fmt.LongReal"}, {"EXTENDED", "Fmt.Extended"},
+    {"Text.T", "TextConv.Encode"}, {"TEXT", "TextConv.Encode"},
+};
+static_assert(std::ranges::all_of(kDefaultPrintProcs,
+                                  [](const DefaultPrintProc& d) {
+                                    return d.printProc[EventFile::kReadAhead] == '\0';
+                                  }),
+              "every default print procedure fits the read-ahead");
 
 }  // namespace tessel

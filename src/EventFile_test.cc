@@ -467,6 +467,44 @@ TEST(EventFileParse, TheFilesNamesCanBeReadAhead) {
   EXPECT_FALSE(built.CanRead(built.events[0].name.data(), 1));
 }
 
+// An event's names fit the read-ahead when each of them has at most its
+// characters, and then every one may be read that far: a default print
+// procedure is stored with NULs after it, and an empty one stands at its "]".
+TEST(EventFileParse, AnEventKnowsWhetherAllItsNamesFitTheReadAhead) {
+  const std::string n16(16, 'n'), n17(17, 'n');
+  struct FitCase {
+    std::string event;
+    bool fits;
+  };
+  const FitCase cases[] = {
+      {"OUTPUT " + n16 + ";", true},
+      {"OUTPUT " + n17 + ";", false},
+      {"UPDATE E(" + n16 + ", " + n16 + ": " + n16 + " [" + n16 + "]);", true},
+      {"UPDATE E(a, " + n17 + ": INTEGER);", false},
+      {"FEEDBACK E(a: INTEGER; b: " + n17 + " [P]);", false},
+      {"OUTPUT E(a: T [" + n17 + "]);", false},
+      {"OUTPUT E(a: TEXT; b: T [ ]; READONLY c: BOOLEAN);", true},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.event);
+    Outcome outcome = ParseText("OUTPUT Before;\n" + c.event + "\nOUTPUT After(x: INTEGER);\n");
+    ASSERT_EQ(outcome.error, std::nullopt);
+    const EventFile& file = outcome.file;
+    ASSERT_EQ(file.events.size(), 3u);
+    EXPECT_TRUE(file.events[0].fitsReadAhead);
+    EXPECT_EQ(file.events[1].fitsReadAhead, c.fits);
+    EXPECT_TRUE(file.events[2].fitsReadAhead);
+  }
+  Outcome outcome = ParseText("OUTPUT E(a: INTEGER; b: T [ ]);");
+  ASSERT_EQ(outcome.error, std::nullopt);
+  constexpr std::size_t kAhead = EventFile::kReadAhead;
+  EXPECT_EQ(std::string_view(outcome.file.groups[0].printProc.data(), kAhead),
+            std::string_view("Fmt.Int\0\0\0\0\0\0\0\0\0", kAhead));
+  EXPECT_EQ(outcome.file.groups[1].printProc, "");
+  EXPECT_TRUE(outcome.file.CanRead(outcome.file.groups[1].printProc.data(), kAhead));
+  EXPECT_FALSE(EventFile::Event().fitsReadAhead);
+}
+
 // The lines of the imports, the ALGDATA keyword, the events and the arguments.
 std::vector<std::int64_t> LinesOf(const EventFile& file) {
   std::vector<std::int64_t> lines;

@@ -75,5 +75,13 @@ Result Generate(const EventFile& file, std::string_view algName,
                 std::optional<std::string_view> viewName, const CutTemplate& cut, Writer& out,
                 Fault* fault = nullptr, LineOrigins* origins = nullptr);
 
+// The same for a built-in template that the build compiled into a function
+// of its own (CompiledTemplate.h), which keeps no origins; text is the one
+// that it was compiled from.
+struct CompiledTemplate;
+Result Generate(const EventFile& file, std::string_view algName,
+                std::optional<std::string_view> viewName, const CompiledTemplate& compiled,
+                std::string_view text, Writer& out, Fault* fault = nullptr);
+
 }  // namespace Template
 }  // namespace tessel

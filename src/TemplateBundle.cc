@@ -1,5 +1,7 @@
 #include "TemplateBundle.h"
 
+#include "CompiledTemplate.h"
+
 namespace tessel {
 
 const StoredTemplate* BuiltinCopyOf(std::string_view name, std::string_view text) {
@@ -26,6 +28,13 @@ std::optional<std::string_view> TemplateBundle::LookUp(std::string_view name) {
 Template::StoredSteps TemplateBundle::StepsOf(std::string_view name) {
   const StoredTemplate* stored = Find(name);
   return stored ? stored->steps : Template::StoredSteps();
+}
+
+const Template::CompiledTemplate* TemplateBundle::CompiledOf(std::string_view name) {
+  const StoredTemplate* stored = Find(name);
+  if (!stored || !BuiltinCopyOf(name, stored->content)) return nullptr;
+  const Template::CompiledTemplate* compiled = Template::CompiledNamed(name);
+  return compiled && compiled->size == stored->content.size() ? compiled : nullptr;
 }
 
 const StoredTemplate* TemplateBundle::Find(std::string_view name) const {

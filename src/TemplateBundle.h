@@ -8,6 +8,9 @@
 #include "TemplateCut.h"
 
 namespace tessel {
+namespace Template {
+struct CompiledTemplate;
+}
 
 // A collection of named texts: all that the driver needs of built-in templates.
 class NamedTexts {
@@ -18,6 +21,12 @@ class NamedTexts {
   // The steps that the text of that name was cut into ahead of time, which
   // point into the text that LookUp gives; none when it was not.
   virtual Template::StoredSteps StepsOf(std::string_view /*name*/) { return {}; }
+
+  // The function that the build compiled the text of that name into, which
+  // expands the text that LookUp gives; none when it did not.
+  virtual const Template::CompiledTemplate* CompiledOf(std::string_view /*name*/) {
+    return nullptr;
+  }
 
  protected:
   ~NamedTexts() = default;
@@ -49,6 +58,8 @@ class TemplateBundle final : public NamedTexts {
 
   std::optional<std::string_view> LookUp(std::string_view name) override;
   Template::StoredSteps StepsOf(std::string_view name) override;
+  // For a stored template that is a built-in one.
+  const Template::CompiledTemplate* CompiledOf(std::string_view name) override;
 
  private:
   const StoredTemplate* Find(std::string_view name) const;

@@ -200,7 +200,8 @@ TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
       file.args.push_back({kNames[i], c.groupOfArg[i], 1});
     }
     auto count = static_cast<std::uint32_t>(file.args.size());
-    file.events.push_back(Event{"E", '1', EventStyle::OutputEvent, 1, 0, count});
+    file.events.push_back(
+        Event{.name = "E", .style = EventStyle::OutputEvent, .line = 1, .argCount = count});
     Expansion expansion = Expand(file, "#{\n#(_ARGSTR_)\n#}\n");
     EXPECT_EQ(expansion.result, Result::Done);
     EXPECT_EQ(expansion.text, std::string(c.expected) + "\n");
