@@ -1,7 +1,8 @@
-// One parse of an event file as a run pays for it: in a fresh process, with
-// the memory set up as tessel's main sets it up, so that the figure holds the
-// reader's work and the faults of the fresh pages that its text and model
-// take.
+// One parse of an event file as a run pays for it: in a fresh process, whose
+// real files are told of the input before it is read, as a run's are (so
+// that a large one is read into large pages, where the system offers them),
+// so that the figure holds the reader's work, what asking for large pages
+// costs, and the faults of the fresh pages that the text and model take.
 //
 // Usage: tessel_parserun [-small-pages] EVENTFILE
 // Prints the input's bytes, the parse's wall time and processor time in
@@ -44,7 +45,6 @@ int main(int argc, char** argv) {
     std::fputs("usage: tessel_parserun [-small-pages] EVENTFILE\n", stderr);
     return 2;
   }
-  if (!smallPages) tessel::UseLargePages(tessel::SystemLargePageSetting());
   std::string path = argv[argc - 1];
   std::unique_ptr<tessel::Reader> reader = tessel::PosixFileSystem().OpenRead(path);
   if (!reader) {
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
   long faults = Faults();
   long long start = Nanoseconds(CLOCK_MONOTONIC);
   long long startCpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+  std::optional<std::size_t> size = reader->SizeHint();
+  if (!smallPages && size) tessel::PosixFileSystem().WillHold(*size);
   std::optional<tessel::Diagnostic> error = tessel::EventFile::Parse(*reader, file);
   long long cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
   long long elapsed = Nanoseconds(CLOCK_MONOTONIC) - start;

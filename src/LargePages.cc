@@ -5,57 +5,36 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
-#include <system_error>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+// mallinfo2 came with version 2.33 of the C library.
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#define TESSEL_LARGE_PAGES 1
 #endif
 
 namespace tessel {
 
 namespace {
 
-// The largest page that the run rounds its memory up to.
-constexpr std::size_t kMaxPage = std::size_t{2} << 20;
+// The large page of x86-64, and of 64-bit ARM over small pages of 4 KiB.
+// Where the system's are larger, the room below, at this alignment, holds
+// none of them, and the run's memory stays in small pages.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
-// The heap that a run on a small file uses stays below this, in small pages:
-// a large page's first touch clears the whole page, which costs such a run
-// more than the few small faults that it saves.
-constexpr std::size_t kSmallRun = std::size_t{512} << 10;
-
-// The room in large pages above that: enough for the text and model of a
-// file of about 10,000 events, and little enough that the parts of large
-// pages that a larger run leaves untouched keep its memory within bounds.
+// The room in large pages: enough for the text and model of a file of about
+// 10,000 events, and little enough that the parts of large pages that a
+// larger run leaves untouched keep its memory within bounds.
 constexpr std::size_t kRoom = std::size_t{4} << 20;
 
-// A setting is one short line, which one read brings.
-std::optional<std::string> ReadSetting(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char text[256];
-  ssize_t got = ::read(fd, text, sizeof text);
-  ::close(fd);
-  if (got <= 0) return std::nullopt;
-  return std::string(text, static_cast<std::size_t>(got));
-}
-
-std::optional<std::size_t> PageSize(std::string_view text) {
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  std::size_t size = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return size;
-}
-
-std::uintptr_t RoundUp(std::uintptr_t address, std::size_t page) {
-  return (address + page - 1) & ~(page - 1);
-}
+// What the heap keeps in small pages below the room, beyond the block that
+// grows it: the next small blocks, and the headers that the C library writes
+// after a block.
+constexpr std::size_t kBelowRoom = std::size_t{64} << 10;
 
 std::uintptr_t Break() {
   return reinterpret_cast<std::uintptr_t>(sbrk(0));
@@ -63,30 +42,34 @@ std::uintptr_t Break() {
 
 }  // namespace
 
-std::optional<LargePageSetting> SystemLargePageSetting() {
-  std::optional<std::string> enabled = ReadSetting("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::optional<std::string> size =
-      ReadSetting("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
-  if (!enabled || !size) return std::nullopt;
-  return LargePageSetting{std::move(*enabled), std::move(*size)};
+std::optional<std::string> SystemLargePageSetting() {
+  int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[256];  // the setting is one short line
+  ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  return std::string(text, static_cast<std::size_t>(got));
 }
 
-bool OffersLargePages(const LargePageSetting& setting) {
-  bool asked = setting.enabled.find("[always]") != std::string::npos ||
-               setting.enabled.find("[madvise]") != std::string::npos;
-  std::optional<std::size_t> size = PageSize(setting.size);
-  return asked && size && *size > 4096 && *size <= kMaxPage && std::has_single_bit(*size);
+bool OffersLargePages(std::string_view setting) {
+  return setting.find("[always]") != std::string_view::npos ||
+         setting.find("[madvise]") != std::string_view::npos;
 }
 
-bool UseLargePages(const std::optional<LargePageSetting>& setting) {
-#if defined(__GLIBC__)
+bool UseLargePages(std::optional<std::string_view> setting) {
+#if defined(TESSEL_LARGE_PAGES)
   if (!setting || !OffersLargePages(*setting)) return false;
-  std::size_t page = *PageSize(setting->size);
-  // The break is moved on so that the small run's part of the heap ends at a
-  // large page's boundary: the C library takes the addresses skipped for
-  // another user's, and never touches them.
-  std::uintptr_t from = RoundUp(Break() + kSmallRun, page);
-  if (sbrk(static_cast<std::intptr_t>(from - kSmallRun - Break())) == reinterpret_cast<void*>(-1)) {
+  // The block whose allocation grows the heap is larger than all the memory
+  // that the heap has free, so that none of it can serve the block, which
+  // then takes the start of the growth, below the room.
+  std::size_t growing = mallinfo2().fordblks + kBelowRoom;
+  std::size_t below = growing + kBelowRoom;
+  // The break is moved on so that the growth starts that far below a large
+  // page's boundary: the C library takes the addresses skipped for another
+  // user's, and never touches them.
+  std::uintptr_t from = (Break() + below + kLargePage - 1) & ~(kLargePage - 1);
+  if (sbrk(static_cast<std::intptr_t>(from - below - Break())) == reinterpret_cast<void*>(-1)) {
     return false;
   }
   // Large blocks come from the heap rather than from mappings of their own,
@@ -94,14 +77,11 @@ bool UseLargePages(const std::optional<LargePageSetting>& setting) {
   // pages.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, -1);
-  // One growth of the heap over the whole room; the block that causes it is
-  // no larger than the small run's part, so that the room stays untouched
-  // until it is asked for large pages.
   mallopt(M_TOP_PAD, static_cast<int>(from + kRoom - Break()));
-  void* volatile first = malloc(kSmallRun / 2);
-  free(first);
+  void* volatile block = malloc(growing);
+  free(block);
   mallopt(M_TOP_PAD, 128 << 10);  // the C library's own
-  std::uintptr_t to = std::min(Break() & ~(page - 1), from + kRoom);
+  std::uintptr_t to = std::min(Break() & ~(kLargePage - 1), from + kRoom);
   return to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
 #else
   (void)setting;

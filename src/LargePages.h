@@ -4,28 +4,30 @@
 // page costs one fault for 512 of them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessel {
 
-// What the system says of its transparent large pages: the text of its
-// setting, such as "always [madvise] never", and their size in bytes.
-struct LargePageSetting {
-  std::string enabled;
-  std::string size;
-};
+// The input from which size on large pages save a run more than they cost it:
+// asking for them takes tens of microseconds, and a large page's first touch
+// clears all of it, where a run on a smaller file would touch a few small
+// pages of it.
+inline constexpr std::size_t kLargeInput = std::size_t{16} << 10;
 
-// The system's setting, or nothing where it has none.
-std::optional<LargePageSetting> SystemLargePageSetting();
+// The system's setting of its transparent large pages, such as "always
+// [madvise] never", or nothing where it has none.
+std::optional<std::string> SystemLargePageSetting();
 
-// Whether memory that asks for large pages gets them, of a size that the run
-// can afford to round its memory up to.
-bool OffersLargePages(const LargePageSetting& setting);
+// Whether memory that asks for large pages gets them under the setting.
+bool OffersLargePages(std::string_view setting);
 
 // Where the setting offers large pages, grows the heap once into room that
-// asks for them and keeps the run's large blocks in the heap; returns whether
-// it did. Elsewhere it changes nothing. Called once at the start of the run.
-bool UseLargePages(const std::optional<LargePageSetting>& setting);
+// asks for them, and keeps large blocks in the heap from then on; returns
+// whether it did. Elsewhere it changes nothing. Called once, before the
+// input is read.
+bool UseLargePages(std::optional<std::string_view> setting);
 
 }  // namespace tessel

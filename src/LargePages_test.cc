@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
 #include "EventGen.h"
+#include "FakeFileLayer.h"
 #include "FileLayer.h"
 #include "ScratchDir.h"
 #include "TemplateBundle.h"
@@ -21,27 +23,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LargePages, OfferedWhereAskedForAndOfASizeTheRunAffords) {
+TEST(LargePages, OfferedWhereMemoryThatAsksGetsThem) {
   struct Case {
-    std::string enabled;
-    std::string size;
+    std::string setting;
     bool offered;
   };
   const Case cases[] = {
-      {"always [madvise] never\n", "2097152\n", true},
-      {"[always] madvise never\n", "2097152\n", true},
-      {"always madvise [never]\n", "2097152\n", false},
-      {"always [madvise] never\n", "1073741824\n", false},  // a page of 1 GiB
-      {"always [madvise] never\n", "536870912\n", false},   // 512 MiB, over 64 KiB pages
-      {"always [madvise] never\n", "4096\n", false},        // no larger than a small page
-      {"always [madvise] never\n", "3145728\n", false},     // no power of two
-      {"always [madvise] never\n", "2097152 kB\n", false},
-      {"always [madvise] never\n", "", false},
-      {"", "2097152\n", false},
+      {"always [madvise] never\n", true},
+      {"[always] madvise never\n", true},
+      {"always madvise [never]\n", false},
+      {"always defer defer+madvise [madvise] never\n", true},  // the form of defrag
+      {"", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.enabled + " / " + c.size);
-    EXPECT_EQ(OffersLargePages({c.enabled, c.size}), c.offered);
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(OffersLargePages(c.setting), c.offered);
   }
 }
 
@@ -58,17 +54,9 @@ int MappingsAskingForLargePages() {
 TEST(LargePages, StayOffWhereTheSystemOffersNone) {
   void* heapEnd = sbrk(0);
   EXPECT_FALSE(UseLargePages(std::nullopt));
-  EXPECT_FALSE(UseLargePages(LargePageSetting{"always madvise [never]\n", "2097152\n"}));
+  EXPECT_FALSE(UseLargePages("always madvise [never]\n"));
   EXPECT_EQ(sbrk(0), heapEnd);
   EXPECT_EQ(MappingsAskingForLargePages(), 0);
-}
-
-// A run of the built-in templates over a file of 10,000 events, whose text
-// and model take more than the small run's part of the heap.
-int RunInto(const fs::path& eventFile, const fs::path& dir) {
-  fs::create_directory(dir);
-  return Run(std::vector<std::string>{"-o", dir.string(), eventFile.string()}, PosixFileSystem(),
-             TemplateBundle::Get());
 }
 
 std::string Contents(const fs::path& path) {
@@ -76,37 +64,59 @@ std::string Contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A file of 10,000 events, whose text and model take most of the room in
+// large pages, is read by a child through the real files, which put the
+// run's memory in them, and by this process through a file system in
+// memory, which does not.
 TEST(LargePages, ARunWritesTheSameBytesInThemAsWithout) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's heap is not the C library's";
 #endif
-  std::optional<LargePageSetting> system = SystemLargePageSetting();
-  if (!system || !OffersLargePages(*system)) GTEST_SKIP() << "the system offers no large pages";
+  std::optional<std::string> setting = SystemLargePageSetting();
+  if (!setting || !OffersLargePages(*setting)) GTEST_SKIP() << "the system offers no large pages";
   ScratchDir scratch("large-pages");
   fs::path eventFile = scratch.path() / "Large.evt";
-  // The run in large pages is a child's, forked while the heap is still
-  // about as fresh as a program's at its start.
+  std::string text = bench::GenerateEventFile(10000, 1);
+  std::ofstream(eventFile, std::ios::binary) << text;
+  fs::path with = scratch.path() / "with";
+  fs::create_directory(with);
   pid_t child = fork();
   if (child == 0) {
-    if (!UseLargePages(system)) _exit(3);
-    if (MappingsAskingForLargePages() != 1) _exit(4);
-    std::ofstream(eventFile, std::ios::binary) << bench::GenerateEventFile(10000, 1);
-    _exit(RunInto(eventFile, scratch.path() / "with"));
+    int status = tessel::Run(std::vector<std::string>{"-o", with.string(), eventFile.string()},
+                             PosixFileSystem(), TemplateBundle::Get());
+    _exit(status != 0 ? 3 : MappingsAskingForLargePages() != 1 ? 4 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "3: not in large pages, 4: no mapping asks for them";
-  ASSERT_EQ(RunInto(eventFile, scratch.path() / "without"), 0);
-  int outputs = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path() / "without")) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::string without = Contents(entry.path());
-    std::string with = Contents(scratch.path() / "with" / entry.path().filename());
-    EXPECT_TRUE(with == without) << with.size() << " bytes against " << without.size();
-    ++outputs;
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "3: the run failed, 4: no mapping asked for large pages";
+
+  FakeFileSystem memory;
+  memory.files["Large.evt"] = text;
+  ASSERT_EQ(tessel::Run(std::vector<std::string>{"Large.evt"}, memory, TemplateBundle::Get()), 0);
+  EXPECT_EQ(MappingsAskingForLargePages(), 0);
+  memory.files.erase("Large.evt");
+  ASSERT_EQ(memory.files.size(), 12u);
+  for (const auto& [name, without] : memory.files) {
+    SCOPED_TRACE(name);
+    std::string inThem = Contents(with / name);
+    EXPECT_TRUE(inThem == without) << inThem.size() << " bytes against " << without.size();
   }
-  EXPECT_EQ(outputs, 12);
+}
+
+// The real files ask for large pages once, for the first file large enough.
+TEST(LargePages, TheRealFilesAskForThemForALargeFileOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's heap is not the C library's";
+#endif
+  std::optional<std::string> setting = SystemLargePageSetting();
+  if (!setting || !OffersLargePages(*setting)) GTEST_SKIP() << "the system offers no large pages";
+  PosixFileSystem().WillHold(kLargeInput - 1);
+  EXPECT_EQ(MappingsAskingForLargePages(), 0);
+  PosixFileSystem().WillHold(kLargeInput);
+  EXPECT_EQ(MappingsAskingForLargePages(), 1);
+  PosixFileSystem().WillHold(kLargeInput);
+  EXPECT_EQ(MappingsAskingForLargePages(), 1);
 }
 
 }  // namespace

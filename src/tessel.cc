@@ -4,11 +4,9 @@
 
 #include "Driver.h"
 #include "FileLayer.h"
-#include "LargePages.h"
 #include "TemplateBundle.h"
 
 int main(int argc, char** argv) {
-  tessel::UseLargePages(tessel::SystemLargePageSetting());
   std::vector<std::string> args(argv + 1, argv + argc);
   return tessel::Run(args, tessel::PosixFileSystem(), tessel::TemplateBundle::Get());
 }
