@@ -96,13 +96,19 @@ constexpr std::array<std::size_t, 4> kStyleShare = {40, 10, 30, 20};
 
 class Generator {
  public:
-  Generator(int events, std::uint64_t seed) : events_(events), seed_(seed), random_(seed) {}
+  Generator(int events, std::uint64_t seed, EventShape shape)
+      : events_(events), seed_(seed), shape_(shape), random_(seed) {}
 
   std::string Run() {
     WriteHeader();
     WriteImports();
     WriteAlgData();
-    for (int i = 0; i < events_; ++i) WriteEvent(i);
+    for (int i = 0; i < events_; ++i) {
+      switch (shape_) {
+        case EventShape::Varied: WriteEvent(i); break;
+        case EventShape::Short: WriteShortEvent(i); break;
+      }
+    }
     return std::move(text_);
   }
 
@@ -161,6 +167,26 @@ class Generator {
     Put(std::to_string(index));
     WriteArgs();
     Put(";\n");
+  }
+
+  // No comment and no priority; 1 to 3 arguments in groups of one or two
+  // names, each of a type with a default print procedure.
+  void WriteShortEvent(int index) {
+    Put(PickStyle());
+    Put(" ");
+    Put(random_.Pick(kVerbs));
+    Put(random_.Pick(kNouns));
+    Put(std::to_string(index));
+    std::size_t count = 1 + random_.Below(3);
+    std::vector<std::string_view> names = DistinctNames(count);
+    Put("(");
+    for (std::size_t used = 0; used < count;) {
+      if (used > 0) Put("; ");
+      std::size_t size = std::min(count - used, 1 + random_.Below(2));
+      WriteGroup(names, used, size);
+      used += size;
+    }
+    Put(");\n");
   }
 
   void WriteCommentMaybe(int index) {
@@ -226,6 +252,10 @@ class Generator {
   }
 
   TypeChoice PickType() {
+    switch (shape_) {
+      case EventShape::Varied: break;
+      case EventShape::Short: return random_.Pick(kDefaultTypes);
+    }
     std::size_t roll = random_.Below(10);
     if (roll < 6) return random_.Pick(kDefaultTypes);
     if (roll < 9) return random_.Pick(kExplicitTypes);
@@ -234,14 +264,15 @@ class Generator {
 
   int events_;
   std::uint64_t seed_;
+  EventShape shape_;
   Random random_;
   std::string text_;
 };
 
 }  // namespace
 
-std::string GenerateEventFile(int events, std::uint64_t seed) {
-  return Generator(events, seed).Run();
+std::string GenerateEventFile(int events, std::uint64_t seed, EventShape shape) {
+  return Generator(events, seed, shape).Run();
 }
 
 }  // namespace tessel::bench

@@ -1,7 +1,8 @@
 // Writes a generated event file for the whole-process benchmark, after
 // checking that the reader accepts it.
 //
-// Usage: tessel_genevents [-events N] [-seed S] OUTPUT.evt
+// Usage: tessel_genevents [-events N] [-seed S] [-short] OUTPUT.evt
+// -short writes short events (see EventShape::Short).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,11 +18,12 @@ namespace {
 struct Options {
   int events = 10000;
   std::uint64_t seed = 1;
+  tessel::bench::EventShape shape = tessel::bench::EventShape::Varied;
   std::string output;
 };
 
 [[noreturn]] void Usage() {
-  std::fputs("usage: tessel_genevents [-events N] [-seed S] OUTPUT.evt\n", stderr);
+  std::fputs("usage: tessel_genevents [-events N] [-seed S] [-short] OUTPUT.evt\n", stderr);
   std::exit(2);
 }
 
@@ -34,6 +36,8 @@ Options ParseOptions(int argc, char** argv) {
       options.events = std::atoi(argv[++i]);
     } else if (arg == "-seed" && hasValue) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "-short") {
+      options.shape = tessel::bench::EventShape::Short;
     } else if (options.output.empty() && !arg.starts_with("-")) {
       options.output = arg;
     } else {
@@ -69,7 +73,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
-  std::string text = tessel::bench::GenerateEventFile(options.events, options.seed);
+  std::string text = tessel::bench::GenerateEventFile(options.events, options.seed, options.shape);
   if (std::optional<std::string> problem = CheckParses(text, options.events)) {
     std::fprintf(stderr, "tessel_genevents: generated file does not parse: %s\n", problem->c_str());
     return 1;

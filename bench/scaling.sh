@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How the whole run grows with the number of events: for generated files of
-# 1,000 to 100,000 events, the median wall time and peak resident set of
+# 1,000 to 100,000 events, of varied events and of short ones
+# (tessel_genevents -short), the median wall time and peak resident set of
 # tessel, per input byte as well, next to the memory limit of 3 times the
-# input plus 8 MiB.
+# input plus 8 MiB. Fails, naming them, if a file's peak is over its limit.
 #
 # Usage: bench/scaling.sh [-n RUNS] [EVENTS ...]
 # TESSEL, TIMEIT and GENEVENTS override the programs, which default to the
@@ -33,11 +34,15 @@ mkdir "$work/out"
 cp "$tessel" "$work/tessel"
 tessel=$work/tessel
 
-printf '%8s %10s %11s %9s %8s %10s %9s %10s\n' events "input B" "output B" "time ms" "ns/B" \
-  "RSS KiB" RSS/input "limit KiB"
-for events in "${counts[@]}"; do
+printf '%8s %7s %10s %11s %9s %8s %10s %9s %10s\n' events shape "input B" "output B" "time ms" \
+  "ns/B" "RSS KiB" RSS/input "limit KiB"
+over=()
+for row in "${counts[@]/%/ varied}" "${counts[@]/%/ short}"; do
+  read -r events shape <<<"$row"
   input=$work/G$events.evt
-  "$genevents" -events "$events" -seed 1 "$input"
+  shapeOption=()
+  [[ $shape == short ]] && shapeOption=(-short)
+  "$genevents" -events "$events" -seed 1 "${shapeOption[@]}" "$input"
   times=()
   peaks=()
   for ((i = 0; i < runs; i++)); do
@@ -48,9 +53,15 @@ for events in "${counts[@]}"; do
   done
   inputBytes=$(stat -c %s "$input")
   outputBytes=$(cat "$work"/out/* | wc -c)
-  awk -v e="$events" -v input="$inputBytes" -v out="$outputBytes" -v t="$(median "${times[@]}")" \
-      -v m="$(median "${peaks[@]}")" 'BEGIN {
-    printf "%8d %10d %11d %9.2f %8.2f %10d %9.2f %10d\n", e, input, out, t / 1e6, t / input, m,
-        m * 1024 / input, (3 * input + 8 * 1048576) / 1024
+  peak=$(median "${peaks[@]}")
+  limit=$(((3 * inputBytes + 8 * 1048576) / 1024))
+  awk -v e="$events" -v shape="$shape" -v input="$inputBytes" -v out="$outputBytes" \
+      -v t="$(median "${times[@]}")" -v m="$peak" -v limit="$limit" 'BEGIN {
+    printf "%8d %7s %10d %11d %9.2f %8.2f %10d %9.2f %10d\n", e, shape, input, out, t / 1e6,
+        t / input, m, m * 1024 / input, limit
   }'
+  (($(printf '%.0f' "$peak") <= limit)) ||
+    over+=("$events $shape events: peak $peak KiB over the limit of $limit KiB")
 done
+for line in "${over[@]}"; do echo "$0: $line" >&2; done
+((${#over[@]} == 0))

@@ -350,6 +350,7 @@ class Driver {
       }
       throw fatal;
     }
+    if (std::optional<std::size_t> size = reader->SizeHint()) fs_.WillHold(*size);
     Parse(*reader, path, file);
     CloseInput(*reader, path);
     prerequisites_.Add(path);

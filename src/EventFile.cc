@@ -328,22 +328,38 @@ class Scanner {
 
   // Blanks stop at the first NUL after the bytes, which no token starts with; so
   // the move onto it is checked only there, before the token's line is taken, as
-  // if the blanks had been read one at a time.
-  void GetToken() {
+  // if the blanks had been read one at a time. The identifiers and punctuation,
+  // most tokens, are taken where the parser asks for the token, with no call;
+  // the rest out of line.
+  [[gnu::always_inline]] void GetToken() {
+    SkipBlanks();
+    if (!TakeCommonToken()) GetOtherToken();
+  }
+
+  // An identifier or punctuation at p_, if it stands there.
+  [[gnu::always_inline]] bool TakeCommonToken() {
+    tokenStart_ = p_;
+    char c = *p_;
+    CharClass cls = ClassOf(c);
+    if (cls == CharClass::Letter) {
+      tokenLine_ = line_;
+      ScanIdentifier();
+      return true;
+    }
+    if (cls == CharClass::Punctuation) {  // no line feed
+      tokenLine_ = line_;
+      token_ = kPunctuationToken[static_cast<unsigned char>(c)];
+      MoveTo(p_ + 1);
+      return true;
+    }
+    return false;
+  }
+
+  // p_ is on a character that starts no common token: the end of input, a
+  // comment, "(", a digit or an illegal character.
+  [[gnu::noinline]] void GetOtherToken() {
     for (;;) {
-      SkipBlanks();
-      tokenStart_ = p_;
       char c = *p_;
-      CharClass cls = ClassOf(c);
-      if (cls == CharClass::Letter) {
-        tokenLine_ = line_;
-        return ScanIdentifier();
-      }
-      if (cls == CharClass::Punctuation) {  // no line feed
-        tokenLine_ = line_;
-        token_ = kPunctuationToken[static_cast<unsigned char>(c)];
-        return MoveTo(p_ + 1);
-      }
       MoveTo(p_);
       tokenLine_ = line_;
       switch (c) {
@@ -354,6 +370,8 @@ class Scanner {
           Advance();
           if (*p_ == '*') {
             SkipComment();
+            SkipBlanks();
+            if (TakeCommonToken()) return;
             continue;
           }
           token_ = Token::LParen;

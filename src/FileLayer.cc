@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LargePages.h"
 #include "TemporaryFiles.h"
 
 namespace tessel {
@@ -300,6 +301,12 @@ class Posix final : public FileSystem {
     return errno == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
   }
 
+  void WillHold(std::size_t bytes) override {
+    if (bytes < kLargeInput || askedForLargePages_) return;
+    askedForLargePages_ = true;
+    UseLargePages(SystemLargePageSetting());
+  }
+
  private:
   static std::nullopt_t Fail(int error) { return Fail(std::strerror(error)); }
   static std::nullopt_t Fail(const char* why) {
@@ -380,6 +387,7 @@ class Posix final : public FileSystem {
 
   std::optional<std::string> outFailure_;
   int latestError_ = 0;  // of the latest look at a replacement's target
+  bool askedForLargePages_ = false;
   std::string nameMaxDir_;
   std::size_t nameMax_ = 0;
 };

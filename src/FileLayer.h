@@ -145,6 +145,10 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Makes the directory, or finds one there already; false when neither.
   virtual bool MakeDirectory(const std::string& path) = 0;
+  // Told before a file of that many bytes is read whole, to be held in memory
+  // with its model for the rest of the run. The real system puts the run's
+  // memory in large pages, once, for a large one (LargePages.h).
+  virtual void WillHold(std::size_t /*bytes*/) {}
 
  protected:
   ~FileSystem() = default;
