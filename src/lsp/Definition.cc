@@ -286,16 +286,14 @@ Json FromUnit(Session& session, const Session::OpenDocument& open, Utf16Position
 
 Json Definition(Session& session, const Json& params) {
   Session::OpenDocument open = session.DocumentOf(params);
-  const Json* asked = Member(params, "position");
-  std::optional<Utf16Position> position = asked ? PositionOf(*asked) : std::nullopt;
-  if (!position) throw RequestError{ErrorCode::InvalidParams, "no position"};
+  Utf16Position position = Session::PositionOf(params);
   if (KindOf(open.path, open.document.text) != DocumentKind::EventFile) {
-    return FromUnit(session, open, *position);
+    return FromUnit(session, open, position);
   }
   EventFile model;
   if (EventFile::Parse(*MemoryReader(open.document.text), model)) return Json::array();
   std::optional<std::uint32_t> event =
-      EventAt(model, LineMap(open.document.text).OffsetOf(*position));
+      EventAt(model, LineMap(open.document.text).OffsetOf(position));
   return event ? FromEvent(session, open.path, model, *event) : Json::array();
 }
 

@@ -186,12 +186,10 @@ std::optional<Hovered> OnTemplate(std::string_view text, std::size_t cursor) {
 
 Json Hover(Session& session, const Json& params) {
   Session::OpenDocument open = session.DocumentOf(params);
-  const Json* asked = Member(params, "position");
-  std::optional<Utf16Position> position = asked ? PositionOf(*asked) : std::nullopt;
-  if (!position) throw RequestError{ErrorCode::InvalidParams, "no position"};
+  Utf16Position position = Session::PositionOf(params);
   const std::string& text = open.document.text;
   LineMap lines(text);
-  std::size_t cursor = lines.OffsetOf(*position);
+  std::size_t cursor = lines.OffsetOf(position);
   std::optional<Hovered> hovered;
   switch (KindOf(open.path, text)) {
     case DocumentKind::EventFile: hovered = OnEventFile(session, open, cursor); break;

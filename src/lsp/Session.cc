@@ -14,6 +14,13 @@ Session::OpenDocument Session::DocumentOf(const Json& params) const {
   return {*uri, PathOf(*uri).value_or(*uri), *document};
 }
 
+Utf16Position Session::PositionOf(const Json& params) {
+  const Json* asked = Member(params, "position");
+  std::optional<Utf16Position> position = asked ? lsp::PositionOf(*asked) : std::nullopt;
+  if (!position) throw RequestError{ErrorCode::InvalidParams, "no position"};
+  return *position;
+}
+
 RunOptions Session::OptionsFor(const std::string& path) {
   std::vector<BuildCommand> commands =
       Extension(path) == "evt" ? builds_.ForEventFile(path) : builds_.ForTemplate(path);

@@ -44,6 +44,10 @@ class Session {
   };
   OpenDocument DocumentOf(const Json& params) const;
 
+  // The position in params["position"]; throws a RequestError where there is
+  // none.
+  static Utf16Position PositionOf(const Json& params);
+
   // The options of the run that makes the units of the file at path: those of
   // the build's first command for it, or the default ones.
   RunOptions OptionsFor(const std::string& path);
