@@ -229,11 +229,17 @@ class Posix final : public FileSystem {
     if (regular && ::access(target->c_str(), W_OK) != 0) return Fail(errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temporary = dir + TemporaryName(name, nameMax);
-      int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      regular ? 0600 : 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) return Fail(errno);
-      RemoveOnSignal(temporary);
+      int fd = -1, error = 0;
+      {
+        // A signal between making the file and listing it would leave it.
+        SignalsHeld held;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    regular ? 0600 : 0666);
+        error = errno;
+        if (fd >= 0) RemoveOnSignal(temporary);
+      }
+      if (fd < 0 && error == EEXIST) continue;
+      if (fd < 0) return Fail(error);
       if (regular) ::fchmod(fd, info.st_mode & 07777);
       return Replacement{std::make_unique<PosixWriter>(fd), std::move(temporary),
                          std::move(*target)};

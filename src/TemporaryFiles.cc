@@ -54,6 +54,17 @@ void RemoveOnSignal(const std::string& path) {
   head.store(new Node{path, head.load()});
 }
 
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
 void Forget(const std::string& path) {
   for (std::atomic<Node*>* link = &head; Node* node = link->load(); link = &node->next) {
     if (node->path == path) {
