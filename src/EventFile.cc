@@ -647,12 +647,15 @@ class Scanner {
 // the pages of room never used are never touched. So no list grows, which
 // would hold its old copy and its new one at once.
 void ReserveFor(std::string_view bytes, EventFile& file) {
-  // Counted in blocks of 255 bytes into byte-sized counts, which cannot
-  // overflow there, so that the compiler can compare many bytes at once.
+  // Counted in blocks into byte-sized counts, which cannot overflow there, so
+  // that the compiler can compare many bytes at once; a block is a multiple of
+  // the 16 or 32 bytes that it compares, so that no byte of a whole block is
+  // left to be compared on its own.
+  constexpr std::size_t kBlock = 240;
   std::size_t semicolons = 0, commas = 0, colons = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += 255) {
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     std::uint8_t blockSemicolons = 0, blockCommas = 0, blockColons = 0;
-    for (char c : bytes.substr(at, 255)) {
+    for (char c : bytes.substr(at, kBlock)) {
       blockSemicolons += c == ';';
       blockCommas += c == ',';
       blockColons += c == ':';
