@@ -10,6 +10,7 @@
 
 #include "FileLayer.h"
 #include "ShortKey.h"
+#include "UninitializedAllocator.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -646,12 +647,15 @@ class Scanner {
 // the pages of room never used are never touched. So no list grows, which
 // would hold its old copy and its new one at once.
 void ReserveFor(std::string_view bytes, EventFile& file) {
-  // Counted in blocks of 255 bytes into byte-sized counts, which cannot
-  // overflow there, so that the compiler can compare many bytes at once.
+  // Counted in blocks into byte-sized counts, which cannot overflow there, so
+  // that the compiler can compare many bytes at once; a block is a multiple of
+  // the 16 or 32 bytes that it compares, so that no byte of a whole block is
+  // left to be compared on its own.
+  constexpr std::size_t kBlock = 240;
   std::size_t semicolons = 0, commas = 0, colons = 0;
-  for (std::size_t at = 0; at < bytes.size(); at += 255) {
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
     std::uint8_t blockSemicolons = 0, blockCommas = 0, blockColons = 0;
-    for (char c : bytes.substr(at, 255)) {
+    for (char c : bytes.substr(at, kBlock)) {
       blockSemicolons += c == ';';
       blockCommas += c == ',';
       blockColons += c == ':';
@@ -679,32 +683,42 @@ std::optional<std::string> ReadFault(IoStatus status, const Reader& reader) {
 // The input: the file's bytes up to its end or its first NUL, and the message
 // of a read that failed after them.
 struct Input {
-  std::vector<char> bytes;
+  ReadBytes bytes;
   std::optional<std::string> fault;
   bool endsAtNul = false;
 };
 
+// The most that one read asks for.
+constexpr std::size_t kPiece = 64 * 1024;
+
 // Read in pieces, each searched for a NUL as it comes, so that nothing after
 // the first NUL is asked for: the rest of /dev/zero, or of a pipe whose writer
-// stays open, would never end.
+// stays open, would never end. Each piece is read straight into the bytes.
 Input ReadInput(Reader& reader) {
   Input input;
-  // Room for the whole file and the NULs after it, so that the bytes are read
-  // with one copy and never moved; a wrong size only costs that.
+  ReadBytes& bytes = input.bytes;
+  // Room for the whole file, the NULs after it and the one character more
+  // that the read that finds the end asks for, so that the bytes are never
+  // moved; a wrong size only costs that.
   if (std::optional<std::size_t> size = reader.SizeHint();
-      size && *size < input.bytes.max_size() - kPadding) {
-    input.bytes.reserve(*size + kPadding);
+      size && *size < bytes.max_size() - kPadding - 1) {
+    bytes.reserve(*size + 1 + kPadding);
   }
   for (;;) {
-    std::size_t from = input.bytes.size();
-    IoStatus status = reader.ReadPiece(input.bytes);
+    std::size_t from = bytes.size();
+    if (bytes.capacity() <= from + kPadding) {
+      bytes.reserve(std::max(2 * bytes.capacity(), from + kPiece + kPadding));
+    }
+    bytes.resize(std::min(from + kPiece, bytes.capacity() - kPadding));
+    std::size_t got = 0;
+    IoStatus status = reader.ReadPiece(bytes.data() + from, bytes.size() - from, got);
+    bytes.resize(from + got);
     if (status != IoStatus::Ok) {
       input.fault = ReadFault(status, reader);
       return input;
     }
-    const char* begin = input.bytes.data();
-    if (const void* nul = std::memchr(begin + from, '\0', input.bytes.size() - from)) {
-      input.bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
+    if (const void* nul = std::memchr(bytes.data() + from, '\0', got)) {
+      bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
       input.endsAtNul = true;
       return input;
     }

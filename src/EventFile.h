@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Diagnostic.h"
+#include "UninitializedAllocator.h"
 
 namespace tessel {
 
@@ -192,7 +193,7 @@ struct EventFile {
   std::string_view Text() const { return {bytes_.data(), size_}; }
 
  private:
-  std::vector<char> bytes_;  // the file as read, and NULs; a move keeps its address
+  ReadBytes bytes_;  // the file as read, and NULs; a move keeps its address
   std::size_t size_ = 0;
 };
 

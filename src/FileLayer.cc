@@ -55,6 +55,20 @@ IoStatus Reader::ReadPiece(std::vector<char>& bytes) {
   return IoStatus::Ok;
 }
 
+IoStatus Reader::ReadPiece(char* room, std::size_t capacity, std::size_t& got) {
+  got = 0;
+  if (next_ == end_) {
+    IoStatus status = Fill(room, capacity, got);
+    if (status == IoStatus::Ok && got == 0) status = IoStatus::End;
+    if (status != IoStatus::Ok) got = 0;
+    return status;
+  }
+  got = std::min<std::size_t>(end_ - next_, capacity);
+  std::memcpy(room, next_, got);
+  next_ += got;
+  return IoStatus::Ok;
+}
+
 IoStatus Reader::Matches(std::string_view text, bool& same) {
   same = true;
   while (!text.empty()) {

@@ -35,6 +35,10 @@ class Reader {
   // further than the piece that holds it, and never waits for more input than
   // a read had at hand.
   IoStatus ReadPiece(std::vector<char>& bytes);
+  // The same into room for capacity characters (at least one), and their
+  // count in got: what the buffer still holds, or else one read straight
+  // into room, which saves a large input its copy.
+  IoStatus ReadPiece(char* room, std::size_t capacity, std::size_t& got);
 
   // Reads as much of the input as text holds and tells whether it equals
   // text, without copying it out: a file is compared with what would replace

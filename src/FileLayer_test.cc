@@ -44,6 +44,25 @@ TEST(FileLayer, ReadersWithoutASizeReportNone) {
   EXPECT_EQ(MemoryReader("abc")->SizeHint(), std::optional<std::size_t>(3));
 }
 
+// A read into the caller's room first hands over what an earlier look left
+// in the reader's buffer, no more than the room takes, and only then reads.
+TEST(FileLayer, AReadIntoRoomTakesWhatTheBufferHoldsFirst) {
+  std::unique_ptr<Reader> reader = MemoryReader("abcdef");
+  bool atEnd = true;
+  ASSERT_EQ(reader->AtEnd(atEnd), IoStatus::Ok);
+  EXPECT_FALSE(atEnd);
+  char room[4];
+  std::string pieces;
+  for (std::size_t got = 0; reader->ReadPiece(room, sizeof room, got) == IoStatus::Ok;) {
+    ASSERT_GT(got, 0u);
+    pieces.append(room, got) += '|';
+  }
+  EXPECT_EQ(pieces, "abcd|ef|");
+  std::size_t got = 1;
+  EXPECT_EQ(reader->ReadPiece(room, sizeof room, got), IoStatus::End);
+  EXPECT_EQ(got, 0u);
+}
+
 namespace fs = std::filesystem;
 
 std::string Contents(const fs::path& path) {
