@@ -170,14 +170,17 @@ constexpr int kIdStep = 16;
 // would depend on the length of each identifier, and so be mispredicted.
 int LeadingIdChars(const char* p) {
 #if defined(__SSE2__)
-  // A byte from 0x80 on is negative here, so in no range. Of the bytes that
-  // "| 0x20" makes small letters, only the letters were letters before.
-  auto all = [](char c) { return _mm_set1_epi8(c); };
+  // A range is tested with one signed comparison: the bias takes its first
+  // byte to -128, so that only the bytes of the range fall below -128 plus
+  // its size. Of the bytes that "| 0x20" makes small letters, only the
+  // letters were letters before.
+  auto all = [](int c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  auto in = [&](__m128i bytes, char first, int size) {
+    return _mm_cmplt_epi8(_mm_add_epi8(bytes, all(-128 - first)), all(-128 + size));
+  };
   __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i lower = _mm_or_si128(c, all(0x20));
-  __m128i letter =
-      _mm_and_si128(_mm_cmpgt_epi8(lower, all('a' - 1)), _mm_cmplt_epi8(lower, all('z' + 1)));
-  __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, all('0' - 1)), _mm_cmplt_epi8(c, all('9' + 1)));
+  __m128i letter = in(_mm_or_si128(c, all(0x20)), 'a', 26);
+  __m128i digit = in(c, '0', 10);
   __m128i other = _mm_or_si128(_mm_cmpeq_epi8(c, all('.')), _mm_cmpeq_epi8(c, all('_')));
   __m128i idChar = _mm_or_si128(_mm_or_si128(letter, digit), other);
   return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(idChar)));
@@ -432,6 +435,11 @@ class Scanner {
   // Counted in a local, which the loop keeps in a register.
   void SkipBlanks() {
     const char* p = p_;
+    // Most blanks between tokens are one space.
+    if (*p == ' ' && ClassOf(p[1]) != CharClass::Blank) {
+      p_ = p + 1;
+      return;
+    }
     std::int64_t line = line_;
     for (; ClassOf(*p) == CharClass::Blank; ++p) line += *p == '\n';
     line_ = line;
