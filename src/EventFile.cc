@@ -712,20 +712,25 @@ Input ReadInput(Reader& reader) {
       size && *size < bytes.max_size() - kPadding - 1) {
     bytes.reserve(*size + 1 + kPadding);
   }
+  // The bytes are given their room's size when the room grows, and cut to
+  // what was read at the end, so that each read costs only what it brings.
+  std::size_t filled = 0;
   for (;;) {
-    std::size_t from = bytes.size();
-    if (bytes.capacity() <= from + kPadding) {
-      bytes.reserve(std::max(2 * bytes.capacity(), from + kPiece + kPadding));
+    if (bytes.capacity() <= filled + kPadding) {
+      bytes.reserve(std::max(2 * bytes.capacity(), filled + kPiece + kPadding));
     }
-    bytes.resize(std::min(from + kPiece, bytes.capacity() - kPadding));
+    bytes.resize(bytes.capacity() - kPadding);
     std::size_t got = 0;
-    IoStatus status = reader.ReadPiece(bytes.data() + from, bytes.size() - from, got);
-    bytes.resize(from + got);
+    IoStatus status =
+        reader.ReadPiece(bytes.data() + filled, std::min(kPiece, bytes.size() - filled), got);
+    const char* piece = bytes.data() + filled;
+    filled += got;
     if (status != IoStatus::Ok) {
+      bytes.resize(filled);
       input.fault = ReadFault(status, reader);
       return input;
     }
-    if (const void* nul = std::memchr(bytes.data() + from, '\0', got)) {
+    if (const void* nul = std::memchr(piece, '\0', got)) {
       bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
       input.endsAtNul = true;
       return input;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "CpuSeconds.h"
 #include "FakeFileLayer.h"
 #include "ScratchDir.h"
 #include "ShownDiagnostics.h"
@@ -631,6 +632,24 @@ TEST(EventFileParse, NothingAfterTheNulsPieceIsRead) {
       EXPECT_EQ(file.ignoredTail, (EventFile::IgnoredTail{1, rest.size()}));
     }
   }
+}
+
+// Each read costs what it brings, not the room that it reads into: a file
+// handed over a byte at a time parses in time in proportion to its bytes.
+TEST(EventFileParse, AReadInSmallPiecesCostsWhatItBrings) {
+  const std::string text = "OUTPUT A;" + std::string(100000, ' ');
+  auto cpuSecondsIn = [&](std::size_t piece) {
+    CountingReader reader(text, piece);
+    EventFile file;
+    double start = CpuSeconds();
+    EXPECT_EQ(EventFile::Parse(reader, file), std::nullopt);
+    double seconds = CpuSeconds() - start;
+    EXPECT_EQ(file.events.size(), 1u);
+    return seconds;
+  };
+  double whole = cpuSecondsIn(text.size());
+  double byBytes = cpuSecondsIn(1);
+  EXPECT_LT(byBytes, 100 * whole) << byBytes << " s in bytes against " << whole << " s whole";
 }
 
 // A pipe whose writer stays open never ends, so only the NUL in it ends the
