@@ -642,10 +642,10 @@ class Scanner {
 
   std::string_view ParsePrintProc(std::string_view type) {
     if (token_ != Token::LBracket) {
-      const char* spellings = end_ + kPadding;
-      for (std::size_t d = 0; d < std::size(kDefaultPrintProcs); ++d) {
-        if (kDefaultPrintProcs[d].type == type) {
-          return {spellings + d * kSpelling, kDefaultSizes[d]};
+      for (const DefaultPrintProc& entry : kDefaultPrintProcs) {
+        if (entry.type == type) {
+          auto d = static_cast<std::size_t>(&entry - kDefaultPrintProcs);
+          return {end_ + kPadding + d * kSpelling, kDefaultSizes[d]};
         }
       }
       ParseErr("print procedure for type " + std::string(type));
