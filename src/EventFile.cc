@@ -217,7 +217,6 @@ constexpr auto kDefaultSizes = [] {
 
 // What the reader puts after the bytes.
 constexpr std::size_t kAfter = kPadding + kSpellings;
-static_assert(EventFile::kMaxBytes + kAfter <= std::numeric_limits<std::uint32_t>::max());
 
 // Whether a text that the reader took from the file's bytes, or a default
 // print procedure, fits the read-ahead.
@@ -317,10 +316,9 @@ class Scanner {
         "syntax error, expected " + std::string(expected) + ", but found " + found, TokenLength());
   }
 
-  // Fits, as the bytes and all that the reader puts after them fit a TextRef.
+  // A text of the bytes, or of what the reader puts after them.
   EventFile::TextRef Ref(std::string_view text) const {
-    return {static_cast<std::uint32_t>(text.data() - begin_),
-            static_cast<std::uint32_t>(text.size())};
+    return {static_cast<std::size_t>(text.data() - begin_), text.size()};
   }
 
   // The current token's line, for the record.
@@ -723,9 +721,6 @@ struct Input {
   bool endsAtNul = false;
 };
 
-constexpr std::string_view kTooManyBytes =
-    "more than 4000000000 bytes: an event file must have fewer";
-
 // The most that one read asks for.
 constexpr std::size_t kPiece = 64 * 1024;
 
@@ -740,7 +735,7 @@ Input ReadInput(Reader& reader) {
   // moved; a wrong size only costs that.
   if (std::optional<std::size_t> size = reader.SizeHint();
       size && *size < bytes.max_size() - kAfter - 1) {
-    bytes.reserve(std::min(*size, EventFile::kMaxBytes) + 1 + kAfter);
+    bytes.reserve(*size + 1 + kAfter);
   }
   // The bytes are given their room's size when the room grows, and cut to
   // what was read at the end, so that each read costs only what it brings.
@@ -751,9 +746,8 @@ Input ReadInput(Reader& reader) {
     }
     bytes.resize(bytes.capacity() - kAfter);
     std::size_t got = 0;
-    // No read goes more than a byte past the most that the reader takes.
-    std::size_t ask = std::min({kPiece, bytes.size() - filled, EventFile::kMaxBytes + 1 - filled});
-    IoStatus status = reader.ReadPiece(bytes.data() + filled, ask, got);
+    IoStatus status =
+        reader.ReadPiece(bytes.data() + filled, std::min(kPiece, bytes.size() - filled), got);
     const char* piece = bytes.data() + filled;
     filled += got;
     if (status != IoStatus::Ok) {
@@ -764,13 +758,6 @@ Input ReadInput(Reader& reader) {
     if (const void* nul = std::memchr(piece, '\0', got)) {
       bytes.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
       input.endsAtNul = true;
-      return input;
-    }
-    // A byte past the most that the reader takes: the file is cut there, and
-    // the scanner fails where it reaches the cut, as after a failed read.
-    if (filled > EventFile::kMaxBytes) {
-      bytes.resize(EventFile::kMaxBytes);
-      input.fault = std::string(kTooManyBytes);
       return input;
     }
   }
@@ -787,7 +774,7 @@ std::optional<EventFile::IgnoredTail> TailAfterNul(std::string_view text, Reader
 }  // namespace
 
 EventFile::TextRef EventFile::Keep(std::string_view text) {
-  TextRef ref{static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())};
+  TextRef ref(bytes_.size(), text.size());
   bytes_.insert(bytes_.end(), text.begin(), text.end());
   bytes_.resize(bytes_.size() + kReadAhead, '\0');
   return ref;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -66,11 +68,28 @@ bool IsEventKeyword(std::string_view word);
 // the bytes. The record owns its bytes: moving it keeps the views valid,
 // copying it would not. Every line is the line on which that name's token
 // stands; it is 32-bit for the same weight, and the reader refuses a file
-// whose lines, or whose bytes, do not fit.
+// whose lines do not fit.
 struct EventFile {
-  struct TextRef {
-    std::uint32_t at = 0;  // in the record's bytes
-    std::uint32_t size = 0;
+  // Where a text lies in the record's bytes. 48 bits of offset reach every
+  // byte that memory can hold, and 16 bits of size every text that the reader
+  // takes, an identifier having at most 256 characters; kept in 32-bit
+  // halves, so that a group of two is 20 bytes, not 24.
+  class TextRef {
+   public:
+    TextRef() = default;
+    TextRef(std::size_t at, std::size_t size)
+        : low_(static_cast<std::uint32_t>(at)),
+          high_(static_cast<std::uint16_t>(at >> 32)),
+          size_(static_cast<std::uint16_t>(size)) {
+      assert(at >> 48 == 0 && size <= UINT16_MAX);
+    }
+    std::size_t at() const { return std::size_t{high_} << 32 | low_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    std::uint32_t low_ = 0;
+    std::uint16_t high_ = 0;
+    std::uint16_t size_ = 0;
   };
 
   // One declaration group, such as "READONLY i, j: CARDINAL [Fmt.Pad]". Groups
@@ -199,15 +218,11 @@ struct EventFile {
   // another way.
   std::string_view Text() const { return {bytes_.data(), size_}; }
 
-  std::string_view View(TextRef text) const { return {bytes_.data() + text.at, text.size}; }
+  std::string_view View(TextRef text) const { return {bytes_.data() + text.at(), text.size()}; }
 
   // For a record built by hand: a copy of text, followed by kReadAhead NULs,
   // in the record's bytes. It may move the bytes, which ends every view into them.
   TextRef Keep(std::string_view text);
-
-  // The most bytes of a file that the reader takes: a TextRef reaches every
-  // byte after them that the reader adds.
-  static constexpr std::size_t kMaxBytes = 4'000'000'000;
 
  private:
   ReadBytes bytes_;  // the file as read, and NULs; a move keeps its address

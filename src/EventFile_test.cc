@@ -470,10 +470,24 @@ TEST(EventFileParse, TheFilesNamesCanBeReadAhead) {
   EXPECT_EQ(std::string_view(file.View(file.events[1].name).data(), kAhead),
             std::string_view("E;\0\0\0\0\0\0\0\0\0\0\0\0\0\0", kAhead));
   // A default print procedure lies after the text, as a text that Keep adds does.
-  EXPECT_GE(file.groups[0].printProc.at, file.Text().size());
+  EXPECT_GE(file.groups[0].printProc.at(), file.Text().size());
   EventFile built = JunkFilled();
   EXPECT_TRUE(built.CanRead(built.View(built.events[0].name).data(), kAhead));
   EXPECT_FALSE(built.CanRead(built.View(built.events[0].name).data(), 2 * kAhead));
+}
+
+// A text's place keeps offsets past 32 bits, as a file of more than 4 GiB
+// has, and every size that the reader takes.
+TEST(EventFileRecords, ATextRefKeepsItsOffsetAndSize) {
+  for (std::size_t at : {std::size_t{0}, std::size_t{1} << 32, (std::size_t{1} << 48) - 1,
+                         std::size_t{5'000'000'007}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, EventFile::kMaxIdentifier, std::size_t{UINT16_MAX}}) {
+      EventFile::TextRef ref(at, size);
+      EXPECT_EQ(ref.at(), at) << size;
+      EXPECT_EQ(ref.size(), size) << at;
+    }
+  }
 }
 
 // An event's names fit the read-ahead when each of them has at most its

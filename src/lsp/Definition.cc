@@ -165,7 +165,7 @@ std::optional<std::string> TextOf(Session& session, const std::string& path) {
 // The event whose name or argument's name the offset is in or just after.
 std::optional<std::uint32_t> EventAt(const EventFile& model, std::size_t offset) {
   auto covers = [&](EventFile::TextRef name) {
-    return name.at <= offset && offset <= name.at + name.size;
+    return name.at() <= offset && offset <= name.at() + name.size();
   };
   for (std::uint32_t i = 0; i < model.events.size(); ++i) {
     const EventFile::Event& event = model.events[i];
@@ -274,7 +274,7 @@ Json FromUnit(Session& session, const Session::OpenDocument& open, Utf16Position
     locations.push_back(LocationJson(run.file, eventLines, 0, 0));
   } else {
     EventFile::TextRef name = model.events[event].name;
-    locations.push_back(LocationJson(run.file, eventLines, name.at, name.at + name.size));
+    locations.push_back(LocationJson(run.file, eventLines, name.at(), name.at() + name.size()));
   }
   return locations;
 }

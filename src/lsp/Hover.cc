@@ -131,7 +131,7 @@ std::string ArgumentMarkdown(const EventFile& file, const EventFile::Event& even
   if (group.mode == ArgMode::Readonly) markdown += "READONLY ";
   markdown += std::string(file.View(arg.name)) + ": " + std::string(file.View(group.type)) +
               "`, an argument of `" + std::string(file.View(event.name)) + "`\n\n";
-  if (group.printProc.size == 0) {
+  if (group.printProc.size() == 0) {
     return markdown + "printed as it is: `[ ]` names no print procedure\n";
   }
   markdown += "printed with `" + std::string(file.View(group.printProc)) + "`";
@@ -146,13 +146,13 @@ std::optional<Hovered> OnEventFile(Session& session, const Session::OpenDocument
   std::optional<EventFile> file = Parsed(open.document.text);
   if (!file) return std::nullopt;
   for (const EventFile::Event& event : file->events) {
-    if (Covers(event.name.at, event.name.size, cursor)) {
-      return Hovered{event.name.at, event.name.at + event.name.size,
+    if (Covers(event.name.at(), event.name.size(), cursor)) {
+      return Hovered{event.name.at(), event.name.at() + event.name.size(),
                      EventMarkdown(session, open, *file, event)};
     }
     for (const EventFile::EventArg& arg : file->ArgsOf(event)) {
-      if (Covers(arg.name.at, arg.name.size, cursor)) {
-        return Hovered{arg.name.at, arg.name.at + arg.name.size,
+      if (Covers(arg.name.at(), arg.name.size(), cursor)) {
+        return Hovered{arg.name.at(), arg.name.at() + arg.name.size(),
                        ArgumentMarkdown(*file, event, arg)};
       }
     }

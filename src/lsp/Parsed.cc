@@ -41,7 +41,7 @@ std::size_t OffsetOf(const EventFile& file, std::string_view name) {
 
 // The reader puts the default print procedures' spellings after the text.
 bool TakesDefault(const EventFile& file, const EventFile::ArgGroup& group) {
-  return group.printProc.size != 0 && group.printProc.at >= file.Text().size();
+  return group.printProc.size() != 0 && group.printProc.at() >= file.Text().size();
 }
 
 }  // namespace tessel::lsp

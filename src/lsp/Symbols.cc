@@ -87,7 +87,8 @@ class Outline {
       const EventFile::ArgGroup& group = file_.GroupOf(arg);
       std::string detail = group.mode == ArgMode::Readonly ? "READONLY " : "VALUE ";
       detail += std::string(file_.View(group.type)) + " [" +
-                (group.printProc.size == 0 ? " " : std::string(file_.View(group.printProc))) + "]";
+                (group.printProc.size() == 0 ? " " : std::string(file_.View(group.printProc))) +
+                "]";
       Span name = NameSpan(arg.name);
       args.push_back(
           Symbol(file_.View(arg.name), detail, SymbolKind::Variable, name, name, Json::array()));
@@ -98,7 +99,7 @@ class Outline {
                   std::move(args));
   }
 
-  static Span NameSpan(EventFile::TextRef name) { return {name.at, name.at + name.size}; }
+  static Span NameSpan(EventFile::TextRef name) { return {name.at(), name.at() + name.size()}; }
 
   Span NameSpan(std::string_view name) const {
     std::size_t at = OffsetOf(file_, name);
