@@ -84,7 +84,7 @@ void CheckArgs(const EventFile& file) {
     std::span<const EventFile::EventArg> args = file.ArgsOf(event);
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventFile::EventArg& a = args[i];
-      RequireName(a.name, "an argument name");
+      RequireName(file.View(a.name), "an argument name");
       Require(a.line >= event.line && (i == 0 || a.line >= args[i - 1].line),
               "arguments stand on the event's line or below, in order");
       bool sameGroup = i > 0 && lastGroup == a.group;
@@ -97,8 +97,9 @@ void CheckArgs(const EventFile& file) {
   Require(nextArg == file.args.size(), "every argument belongs to an event");
   Require(file.groups.size() == (lastGroup ? *lastGroup + 1 : 0), "every group has arguments");
   for (const EventFile::ArgGroup& group : file.groups) {
-    RequireName(group.type, "a type name");
-    if (!group.printProc.empty()) RequireName(group.printProc, "a print procedure");
+    RequireName(file.View(group.type), "a type name");
+    if (!file.View(group.printProc).empty())
+      RequireName(file.View(group.printProc), "a print procedure");
     Require(group.mode == ArgMode::Value || group.mode == ArgMode::Readonly, "a known ArgMode");
   }
 }
@@ -107,13 +108,13 @@ void CheckArgs(const EventFile& file) {
 // exactly when the reader found that all of them fit the read-ahead.
 void CheckFitsReadAhead(const EventFile& file, const EventFile::Event& event) {
   auto fits = [](std::string_view name) { return name.size() <= EventFile::kReadAhead; };
-  bool all = fits(event.name);
+  bool all = fits(file.View(event.name));
   for (const EventFile::EventArg& a : file.ArgsOf(event)) {
     const EventFile::ArgGroup& g = file.GroupOf(a);
-    all = all && fits(a.name) && fits(g.type) && fits(g.printProc);
+    all = all && fits(file.View(a.name)) && fits(file.View(g.type)) && fits(file.View(g.printProc));
   }
   Require(event.fitsReadAhead == all, "an event fits the read-ahead when all its names do",
-          [&] { return std::string(event.name); });
+          [&] { return std::string(file.View(event.name)); });
 }
 
 void CheckModel(const EventFile& file) {
@@ -123,7 +124,7 @@ void CheckModel(const EventFile& file) {
     CheckFitsReadAhead(file, event);
     Require(IsDigit(event.priority), "a priority is one digit",
             [&] { return std::string(1, event.priority); });
-    RequireName(event.name, "an event name");
+    RequireName(file.View(event.name), "an event name");
     Require(event.style == EventStyle::OutputEvent || event.style == EventStyle::UpdateEvent ||
                 event.style == EventStyle::FeedbackEvent,
             "a known EventStyle");
@@ -196,12 +197,13 @@ std::string Dump(const EventFile& file) {
                        : "no algdata";
   for (const EventFile::Event& e : file.events) {
     text += "\nevent " + std::string(StyleName(e.style)) + " [" + e.priority + "] " +
-            std::string(e.name) + " @" + std::to_string(e.line);
+            std::string(file.View(e.name)) + " @" + std::to_string(e.line);
     for (const EventFile::EventArg& a : file.ArgsOf(e)) {
       const EventFile::ArgGroup& g = file.GroupOf(a);
       text += "\n  " + std::string(g.mode == ArgMode::Readonly ? "READONLY " : "") +
-              std::string(a.name) + " @" + std::to_string(a.line) + ": " + std::string(g.type) +
-              "#" + std::to_string(a.group) + " [" + std::string(g.printProc) + "]";
+              std::string(file.View(a.name)) + " @" + std::to_string(a.line) + ": " +
+              std::string(file.View(g.type)) + "#" + std::to_string(a.group) + " [" +
+              std::string(file.View(g.printProc)) + "]";
     }
   }
   return text;
@@ -220,8 +222,8 @@ ParseResult ParseWith(BytesReader& reader) {
   EventFile& file = result.second;
   file.imports = {{"Stale", 1}};
   file.algData = {{"stale", 1}};
-  file.events.emplace_back().name = "Stale";
-  file.groups.emplace_back().type = "Stale";
+  file.events.emplace_back().name = file.Keep("Stale");
+  file.groups.emplace_back().type = file.Keep("Stale");
   file.ignoredTail = {{1, 1}};
   EventFile::ErrorContext context;
   std::optional<Diagnostic> error = EventFile::Parse(reader, file, &context);

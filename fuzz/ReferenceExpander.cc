@@ -478,7 +478,7 @@ class Expander final : LineEnds {
       case Kind::AlgName: return out_.PutText(algName_);
       case Kind::ViewName: return out_.PutText(viewName_.value_or(""));
       case Kind::Imports: return GenImports();
-      case Kind::Event: return out_.PutWord(CurrentEvent().name);
+      case Kind::Event: return out_.PutWord(file_.View(CurrentEvent().name));
       case Kind::EventStyle: return out_.PutWord(StyleName(CurrentEvent().style));
       case Kind::ArgStr: return GenArgs(CurrentArgs());
       case Kind::NonNullArgStr: return GenNonNullArgs(CurrentArgs());
@@ -489,9 +489,9 @@ class Expander final : LineEnds {
       case Kind::SpacedArgTypes: return GenEach(CurrentArgs(), "", &Expander::TypeOf, " ");
       case Kind::ArgNames: return GenEach(CurrentArgs(), "", &Expander::NameOf, ", ");
       case Kind::CommaArgNames: return GenEach(CurrentArgs(), ", ", &Expander::NameOf, ", ");
-      case Kind::ArgName: return out_.PutWord(CurrentArg().name);
+      case Kind::ArgName: return out_.PutWord(file_.View(CurrentArg().name));
       case Kind::ArgType: return out_.PutWord(TypeOf(CurrentArg()));
-      case Kind::ArgFmt: return out_.PutWord(file_.GroupOf(CurrentArg()).printProc);
+      case Kind::ArgFmt: return out_.PutWord(file_.View(file_.GroupOf(CurrentArg()).printProc));
       case Kind::EventPrio: return out_.PutChar(CurrentEvent().priority);
       case Kind::AlgData: return out_.PutText(file_.algData ? file_.algData->text : "");
       case Kind::ArgMode: return out_.PutWord(ModeText(file_.GroupOf(CurrentArg()).mode));
@@ -521,7 +521,7 @@ class Expander final : LineEnds {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventArg& a = args[i];
       if (!continuing) out_.PutWord(ModeText(file_.GroupOf(a).mode));
-      out_.PutWord(a.name);
+      out_.PutWord(file_.View(a.name));
       bool hasNext = i + 1 < args.size();
       continuing = hasNext && SameGroup(a, args[i + 1]);
       if (continuing) {
@@ -548,8 +548,8 @@ class Expander final : LineEnds {
     out_.PutWord(after);
   }
 
-  std::string_view TypeOf(const EventArg& a) const { return file_.GroupOf(a).type; }
-  std::string_view NameOf(const EventArg& a) const { return a.name; }
+  std::string_view TypeOf(const EventArg& a) const { return file_.View(file_.GroupOf(a).type); }
+  std::string_view NameOf(const EventArg& a) const { return file_.View(a.name); }
 
   // One text per argument, joined by separator; nothing without arguments.
   void GenEach(std::span<const EventArg> args, std::string_view before,

@@ -203,6 +203,21 @@ const char* IdCharsFrom(const char* p) {
 constexpr std::size_t kPadding = kIdStep;
 static_assert(kPadding >= EventFile::kReadAhead);
 
+// The default print procedures' spellings follow the NULs, each in the room
+// that the table gives it, NULs and all.
+constexpr std::size_t kSpelling = sizeof(DefaultPrintProc::printProc);
+constexpr std::size_t kSpellings = kSpelling * std::size(kDefaultPrintProcs);
+constexpr auto kDefaultSizes = [] {
+  std::array<std::size_t, std::size(kDefaultPrintProcs)> sizes{};
+  for (std::size_t d = 0; d < sizes.size(); ++d) {
+    sizes[d] = std::string_view(kDefaultPrintProcs[d].printProc).size();
+  }
+  return sizes;
+}();
+
+// What the reader puts after the bytes.
+constexpr std::size_t kAfter = kPadding + kSpellings;
+
 // Whether a text that the reader took from the file's bytes, or a default
 // print procedure, fits the read-ahead.
 bool FitsReadAhead(std::string_view text) {
@@ -299,6 +314,11 @@ class Scanner {
     }
     Err(Code::SyntaxError,
         "syntax error, expected " + std::string(expected) + ", but found " + found, TokenLength());
+  }
+
+  // A text of the bytes, or of what the reader puts after them.
+  EventFile::TextRef Ref(std::string_view text) const {
+    return {static_cast<std::size_t>(text.data() - begin_), text.size()};
   }
 
   // The current token's line, for the record.
@@ -558,10 +578,10 @@ class Scanner {
         GetToken();
       }
       if (token_ != Token::Identifier) ParseErr("event name");
-      event.name = tokenText_;
+      event.name = Ref(tokenText_);
       event.line = StoredLine();
       event.firstArg = static_cast<std::uint32_t>(file_.args.size());
-      bool fits = FitsReadAhead(event.name);
+      bool fits = FitsReadAhead(tokenText_);
       GetToken();
       if (token_ == Token::LParen) {
         GetToken();
@@ -592,7 +612,7 @@ class Scanner {
       if (token_ != Token::Identifier) ParseErr("argument name");
       auto index = static_cast<std::uint32_t>(file_.groups.size());
       while (token_ == Token::Identifier) {
-        file_.args.push_back({tokenText_, index, StoredLine()});
+        file_.args.push_back({Ref(tokenText_), index, StoredLine()});
         fits = fits && FitsReadAhead(tokenText_);
         GetToken();
         if (token_ != Token::Comma) break;
@@ -601,10 +621,12 @@ class Scanner {
       if (token_ != Token::Colon) ParseErr("':' type name");
       GetToken();
       if (token_ != Token::Identifier) ParseErr("type name");
-      group.type = tokenText_;
+      std::string_view type = tokenText_;
+      group.type = Ref(type);
       GetToken();
-      group.printProc = ParsePrintProc(group.type);
-      fits = fits && FitsReadAhead(group.type) && FitsReadAhead(group.printProc);
+      std::string_view printProc = ParsePrintProc(type);
+      group.printProc = Ref(printProc);
+      fits = fits && FitsReadAhead(type) && FitsReadAhead(printProc);
       file_.groups.push_back(group);
       if (token_ == Token::Semicolon) {
         GetToken();
@@ -619,7 +641,10 @@ class Scanner {
   std::string_view ParsePrintProc(std::string_view type) {
     if (token_ != Token::LBracket) {
       for (const DefaultPrintProc& entry : kDefaultPrintProcs) {
-        if (entry.type == type) return entry.printProc;
+        if (entry.type == type) {
+          auto d = static_cast<std::size_t>(&entry - kDefaultPrintProcs);
+          return {end_ + kPadding + d * kSpelling, kDefaultSizes[d]};
+        }
       }
       ParseErr("print procedure for type " + std::string(type));
     }
@@ -709,17 +734,17 @@ Input ReadInput(Reader& reader) {
   // that the read that finds the end asks for, so that the bytes are never
   // moved; a wrong size only costs that.
   if (std::optional<std::size_t> size = reader.SizeHint();
-      size && *size < bytes.max_size() - kPadding - 1) {
-    bytes.reserve(*size + 1 + kPadding);
+      size && *size < bytes.max_size() - kAfter - 1) {
+    bytes.reserve(*size + 1 + kAfter);
   }
   // The bytes are given their room's size when the room grows, and cut to
   // what was read at the end, so that each read costs only what it brings.
   std::size_t filled = 0;
   for (;;) {
-    if (bytes.capacity() <= filled + kPadding) {
-      bytes.reserve(std::max(2 * bytes.capacity(), filled + kPiece + kPadding));
+    if (bytes.capacity() <= filled + kAfter) {
+      bytes.reserve(std::max(2 * bytes.capacity(), filled + kPiece + kAfter));
     }
-    bytes.resize(bytes.capacity() - kPadding);
+    bytes.resize(bytes.capacity() - kAfter);
     std::size_t got = 0;
     IoStatus status =
         reader.ReadPiece(bytes.data() + filled, std::min(kPiece, bytes.size() - filled), got);
@@ -748,6 +773,13 @@ std::optional<EventFile::IgnoredTail> TailAfterNul(std::string_view text, Reader
 
 }  // namespace
 
+EventFile::TextRef EventFile::Keep(std::string_view text) {
+  TextRef ref(bytes_.size(), text.size());
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  bytes_.resize(bytes_.size() + kReadAhead, '\0');
+  return ref;
+}
+
 bool IsEventKeyword(std::string_view word) {
   for (int t = static_cast<int>(Token::KwImport); t <= static_cast<int>(Token::KwReadonly); ++t) {
     if (StyleDeclaredBy(static_cast<Token>(t)) && TokenName(static_cast<Token>(t)) == word)
@@ -761,6 +793,9 @@ std::optional<Diagnostic> EventFile::Parse(Reader& reader, EventFile& file, Erro
   Input input = ReadInput(reader);
   std::size_t size = input.bytes.size();
   input.bytes.resize(size + kPadding, '\0');
+  for (const DefaultPrintProc& d : kDefaultPrintProcs) {
+    input.bytes.insert(input.bytes.end(), std::begin(d.printProc), std::end(d.printProc));
+  }
   std::string_view text(input.bytes.data(), size);
   ReserveFor(text, file);
   try {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -60,24 +62,47 @@ constexpr std::string_view StyleName(EventStyle style) {
 // PROCEDURE, which declares an output event.
 bool IsEventKeyword(std::string_view word);
 
-// Every text of a parsed file is a view into the file's bytes, which the record
-// owns, or into a string literal (the default print procedures); moving the
-// record keeps the views valid, copying it would not. Every line is the line on
-// which that name's token stands; it is 32-bit, as the records of a large file
-// are most of the run's memory, and the reader refuses a file whose lines do not
-// fit.
+// The texts of the events, arguments and groups are where they lie in the
+// record's bytes (TextRef), as the records of a dense file outweigh its text;
+// View gives one back. The imports and the ALGDATA text, few, are views into
+// the bytes. The record owns its bytes: moving it keeps the views valid,
+// copying it would not. Every line is the line on which that name's token
+// stands; it is 32-bit for the same weight, and the reader refuses a file
+// whose lines do not fit.
 struct EventFile {
+  // Where a text lies in the record's bytes. 48 bits of offset reach every
+  // byte that memory can hold, and 16 bits of size every text that the reader
+  // takes, an identifier having at most 256 characters; kept in 32-bit
+  // halves, so that a group of two is 20 bytes, not 24.
+  class TextRef {
+   public:
+    TextRef() = default;
+    TextRef(std::size_t at, std::size_t size)
+        : low_(static_cast<std::uint32_t>(at)),
+          high_(static_cast<std::uint16_t>(at >> 32)),
+          size_(static_cast<std::uint16_t>(size)) {
+      assert(at >> 48 == 0 && size <= UINT16_MAX);
+    }
+    std::size_t at() const { return std::size_t{high_} << 32 | low_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    std::uint32_t low_ = 0;
+    std::uint16_t high_ = 0;
+    std::uint16_t size_ = 0;
+  };
+
   // One declaration group, such as "READONLY i, j: CARDINAL [Fmt.Pad]". Groups
   // are told apart by their index, never by their texts: two groups with the
   // same spellings are still two groups.
   struct ArgGroup {
     ArgMode mode = ArgMode::Value;
-    std::string_view type;
-    std::string_view printProc;  // possibly empty
+    TextRef type;
+    TextRef printProc;  // possibly empty
   };
 
   struct EventArg {
-    std::string_view name;
+    TextRef name;
     std::uint32_t group = 0;  // index into groups
     std::uint32_t line = 0;
   };
@@ -86,7 +111,7 @@ struct EventFile {
   // indexes would need billions of arguments, far more than memory holds, to
   // overflow.
   struct Event {
-    std::string_view name;
+    TextRef name;
     char priority = '1';  // one digit
     EventStyle style = EventStyle::OutputEvent;
     // Set by the reader when the event's name and its arguments' names,
@@ -103,7 +128,7 @@ struct EventFile {
 
   // The records of a large file are most of the run's memory: the flag
   // takes a byte that was padding.
-  static_assert(sizeof(Event) == sizeof(std::string_view) + 16);
+  static_assert(sizeof(Event) == 24 && sizeof(EventArg) == 16 && sizeof(ArgGroup) == 20);
 
   struct Import {
     std::string_view name;
@@ -146,8 +171,9 @@ struct EventFile {
   // that may be read, as its bytes are followed by NULs.
   static constexpr std::size_t kReadAhead = 16;
 
-  // Whether the count bytes from at lie in the file's bytes and the NULs after
-  // them. A text of a record built another way may end anywhere.
+  // Whether the count bytes from at lie in the record's bytes, which are the
+  // file's, the NULs after them and the default print procedures' spellings,
+  // and what Keep added.
   bool CanRead(const char* at, std::size_t count) const {
     auto address = reinterpret_cast<std::uintptr_t>(at);
     auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
@@ -192,15 +218,22 @@ struct EventFile {
   // another way.
   std::string_view Text() const { return {bytes_.data(), size_}; }
 
+  std::string_view View(TextRef text) const { return {bytes_.data() + text.at(), text.size()}; }
+
+  // For a record built by hand: a copy of text, followed by kReadAhead NULs,
+  // in the record's bytes. It may move the bytes, which ends every view into them.
+  TextRef Keep(std::string_view text);
+
  private:
   ReadBytes bytes_;  // the file as read, and NULs; a move keeps its address
   std::size_t size_ = 0;
 };
 
 // The print procedure that an argument of a type gets without brackets; the
-// types of the table are the only ones that the reader knows. Each is stored
-// with NULs after it, so that kReadAhead characters may be read from its
-// start, as from the file's bytes.
+// types of the table are the only ones that the reader knows. The reader puts
+// the spellings, each with NULs after it, after the file's bytes, so that a
+// group refers to one as to any text, and kReadAhead characters may be read
+// from its start.
 struct DefaultPrintProc {
   std::string_view type;
   char printProc[EventFile::kReadAhead + 1];

@@ -30,9 +30,9 @@ EventFile JunkFilled() {
   EventFile file;
   file.imports = {{"Junk", 1}};
   file.algData = {{"junk", 1}};
-  file.groups = {{ArgMode::Readonly, "Junk", "Junk"}};
-  file.args = {{"junk", 0, 1}};
-  file.events = {{"Junk", '9', EventStyle::FeedbackEvent, 1, 0, 1}};
+  file.groups = {{ArgMode::Readonly, file.Keep("Junk"), file.Keep("Junk")}};
+  file.args = {{file.Keep("junk"), 0, 1}};
+  file.events = {{file.Keep("Junk"), '9', EventStyle::FeedbackEvent, false, 1, 0, 1}};
   file.ignoredTail = {{1, 1}};
   file.endedAtNul = true;
   return file;
@@ -65,14 +65,14 @@ std::string Describe(const EventFile& file) {
   if (file.algData) lines.push_back("ALGDATA<" + std::string(file.algData->text) + ">");
   for (const EventFile::Event& event : file.events) {
     std::string line = std::string(StyleName(event.style)) + "[" + event.priority + "] " +
-                       std::string(event.name) + "(";
+                       std::string(file.View(event.name)) + "(";
     std::span<const EventFile::EventArg> args = file.ArgsOf(event);
     for (std::size_t i = 0; i < args.size(); ++i) {
       const EventFile::ArgGroup& group = file.GroupOf(args[i]);
       if (i > 0) line += "; ";
       if (group.mode == ArgMode::Readonly) line += "READONLY ";
-      line += std::string(args[i].name) + ": " + std::string(group.type) + " [" +
-              std::string(group.printProc) + "]";
+      line += std::string(file.View(args[i].name)) + ": " + std::string(file.View(group.type)) +
+              " [" + std::string(file.View(group.printProc)) + "]";
     }
     lines.push_back(line + ")");
   }
@@ -340,7 +340,7 @@ TEST(EventFileParse, IdentifiersEndAtTheFirstOtherCharacter) {
       SCOPED_TRACE("length " + std::to_string(length) + ", byte " + std::to_string(byte));
       Outcome outcome = ParseText("OUTPUT " + name + c + " ;");
       bool tookIt = !outcome.error && outcome.file.events.size() == 1 &&
-                    outcome.file.events[0].name == name + c;
+                    outcome.file.View(outcome.file.events[0].name) == name + c;
       EXPECT_EQ(tookIt, isIdChar(c));
     }
     SCOPED_TRACE("length " + std::to_string(length) + " at the end");
@@ -416,15 +416,15 @@ TEST(EventFileParse, EachDeclarationGroupIsOneGroup) {
   // Equal spellings (c after a, b; the two Point groups; m after k, l) do not join groups.
   EXPECT_EQ(GroupIndexes(file), "0 0 1 2 3 4 5 5 6 6 7 7 8");
   ASSERT_EQ(file.groups.size(), 9u);
-  EXPECT_EQ(file.groups[5].printProc, "Point.Fmt");
-  EXPECT_EQ(file.groups[6].printProc, "");
+  EXPECT_EQ(file.View(file.groups[5].printProc), "Point.Fmt");
+  EXPECT_EQ(file.View(file.groups[6].printProc), "");
   EXPECT_EQ(file.groups[7].mode, ArgMode::Readonly);
   EXPECT_EQ(file.groups[8].mode, ArgMode::Value);
   ASSERT_EQ(file.events.size(), 2u);
-  EXPECT_EQ(file.ArgsOf(file.events[1]).front().name, "k");
+  EXPECT_EQ(file.View(file.ArgsOf(file.events[1]).front().name), "k");
 }
 
-TEST(EventFileParse, TextsAreViewsIntoTheRecordOrLiterals) {
+TEST(EventFileParse, TextsLieInTheRecordsBytes) {
   Outcome outcome = ParseText(
       "IMPORT Rect;\nALGDATA\n  n: INTEGER;\n\nOUTPUT [3] Swap(i: Point [Point.Fmt]; "
       "j: INTEGER);\n");
@@ -438,9 +438,14 @@ TEST(EventFileParse, TextsAreViewsIntoTheRecordOrLiterals) {
             "OutputEvent[3] Swap(i: Point [Point.Fmt]; j: INTEGER [Fmt.Int])");
   // Each text lies in the file where it was written: the ALGDATA text after
   // the import, the event name after the ALGDATA text, and so on.
-  const std::string_view texts[] = {
-      moved.imports[0].name, moved.algData->text,       moved.events[0].name, moved.args[0].name,
-      moved.groups[0].type,  moved.groups[0].printProc, moved.args[1].name,   moved.groups[1].type};
+  const std::string_view texts[] = {moved.imports[0].name,
+                                    moved.algData->text,
+                                    moved.View(moved.events[0].name),
+                                    moved.View(moved.args[0].name),
+                                    moved.View(moved.groups[0].type),
+                                    moved.View(moved.groups[0].printProc),
+                                    moved.View(moved.args[1].name),
+                                    moved.View(moved.groups[1].type)};
   for (std::size_t i = 1; i < std::size(texts); ++i) {
     EXPECT_LT(texts[i - 1].data() + texts[i - 1].size(), texts[i].data()) << texts[i];
     EXPECT_LT(texts[i].data() - texts[0].data(), 100) << texts[i];
@@ -455,17 +460,34 @@ TEST(EventFileParse, TheFilesNamesCanBeReadAhead) {
   const EventFile& file = outcome.file;
   constexpr std::size_t kAhead = EventFile::kReadAhead;
   for (std::string_view name :
-       {file.events[0].name, file.args[0].name, file.groups[0].type, file.args[1].name,
-        file.groups[1].type, file.groups[1].printProc, file.events[1].name}) {
+       {file.View(file.events[0].name), file.View(file.args[0].name),
+        file.View(file.groups[0].type), file.View(file.groups[0].printProc),
+        file.View(file.args[1].name), file.View(file.groups[1].type),
+        file.View(file.groups[1].printProc), file.View(file.events[1].name)}) {
     EXPECT_TRUE(file.CanRead(name.data(), kAhead)) << name;
   }
   // The last name is followed by ";" and then NULs, not by memory the record does not own.
-  EXPECT_EQ(std::string_view(file.events[1].name.data(), kAhead),
+  EXPECT_EQ(std::string_view(file.View(file.events[1].name).data(), kAhead),
             std::string_view("E;\0\0\0\0\0\0\0\0\0\0\0\0\0\0", kAhead));
-  // A default print procedure is a literal of the program's.
-  EXPECT_FALSE(file.CanRead(file.groups[0].printProc.data(), 1));
+  // A default print procedure lies after the text, as a text that Keep adds does.
+  EXPECT_GE(file.groups[0].printProc.at(), file.Text().size());
   EventFile built = JunkFilled();
-  EXPECT_FALSE(built.CanRead(built.events[0].name.data(), 1));
+  EXPECT_TRUE(built.CanRead(built.View(built.events[0].name).data(), kAhead));
+  EXPECT_FALSE(built.CanRead(built.View(built.events[0].name).data(), 2 * kAhead));
+}
+
+// A text's place keeps offsets past 32 bits, as a file of more than 4 GiB
+// has, and every size that the reader takes.
+TEST(EventFileRecords, ATextRefKeepsItsOffsetAndSize) {
+  for (std::size_t at : {std::size_t{0}, std::size_t{1} << 32, (std::size_t{1} << 48) - 1,
+                         std::size_t{5'000'000'007}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, EventFile::kMaxIdentifier, std::size_t{UINT16_MAX}}) {
+      EventFile::TextRef ref(at, size);
+      EXPECT_EQ(ref.at(), at) << size;
+      EXPECT_EQ(ref.size(), size) << at;
+    }
+  }
 }
 
 // An event's names fit the read-ahead when each of them has at most its
@@ -499,10 +521,11 @@ TEST(EventFileParse, AnEventKnowsWhetherAllItsNamesFitTheReadAhead) {
   Outcome outcome = ParseText("OUTPUT E(a: INTEGER; b: T [ ]);");
   ASSERT_EQ(outcome.error, std::nullopt);
   constexpr std::size_t kAhead = EventFile::kReadAhead;
-  EXPECT_EQ(std::string_view(outcome.file.groups[0].printProc.data(), kAhead),
+  const EventFile& file = outcome.file;
+  EXPECT_EQ(std::string_view(file.View(file.groups[0].printProc).data(), kAhead),
             std::string_view("Fmt.Int\0\0\0\0\0\0\0\0\0", kAhead));
-  EXPECT_EQ(outcome.file.groups[1].printProc, "");
-  EXPECT_TRUE(outcome.file.CanRead(outcome.file.groups[1].printProc.data(), kAhead));
+  EXPECT_EQ(file.View(file.groups[1].printProc), "");
+  EXPECT_TRUE(file.CanRead(file.View(file.groups[1].printProc).data(), kAhead));
   EXPECT_FALSE(EventFile::Event().fitsReadAhead);
 }
 

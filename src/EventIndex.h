@@ -30,13 +30,15 @@ class EventIndex {
  public:
   using Firsts = std::array<int, kStyles>;  // an event for each style, or -1
 
-  explicit EventIndex(const std::vector<EventFile::Event>& events)
-      : events_(events), slots_(2 * events.size() + 16) {
+  explicit EventIndex(const EventFile& file)
+      : file_(file), events_(file.events), slots_(2 * file.events.size() + 16) {
+    const std::vector<EventFile::Event>& events = file.events;
     hasEarlier_.assign(events.size(), 0);
     std::vector<std::pair<int, int>> later;  // an event and the first later one of its name
     for (std::size_t i = events.size(); i-- > 0;) {
-      std::uint64_t hash = NameHash(events[i].name);
-      Entry& slot = slots_[Probe(events[i].name, hash)];
+      std::string_view name = file.View(events[i].name);
+      std::uint64_t hash = NameHash(name);
+      Entry& slot = slots_[Probe(name, hash)];
       if (slot.event >= 0) {
         hasEarlier_[static_cast<std::size_t>(slot.event)] = 1;
         later.emplace_back(static_cast<int>(i), slot.event);
@@ -98,12 +100,16 @@ class EventIndex {
     std::size_t at = (hash >> 32) * slots_.size() >> 32;
     for (std::uint32_t tag = Tag(hash); slots_[at].event >= 0;) {
       const Entry& slot = slots_[at];
-      if (slot.tag == tag && events_[static_cast<std::size_t>(slot.event)].name == name) break;
+      if (slot.tag == tag &&
+          file_.View(events_[static_cast<std::size_t>(slot.event)].name) == name) {
+        break;
+      }
       at = at + 1 == slots_.size() ? 0 : at + 1;
     }
     return at;
   }
 
+  const EventFile& file_;
   const std::vector<EventFile::Event>& events_;
   std::vector<Entry> slots_;
   std::vector<std::pair<int, Firsts>> repeated_;  // by the first event of the name

@@ -133,7 +133,10 @@ class ForbiddenNames {
   std::vector<Forbidden> forbidden_;
   Shapes forbiddenFirsts_{};
   // The event file's imports by name.
-  using ImportIndex = NameIndex<EventFile::Import>;
+  struct ImportName {
+    std::string_view operator()(const EventFile::Import& import) const { return import.name; }
+  };
+  using ImportIndex = NameIndex<EventFile::Import, ImportName>;
   ImportIndex fileImports_;
   Shapes importShapes_{};
   std::vector<std::uint32_t> distinctImports_;  // the first import of each name

@@ -32,8 +32,8 @@ struct GroupKey {
   ShortKey type, printProc;
 
   GroupKey() = default;
-  explicit GroupKey(const EventFile::ArgGroup& group)
-      : type(group.type), printProc(group.printProc) {}
+  GroupKey(const EventFile& file, const EventFile::ArgGroup& group)
+      : type(file.View(group.type)), printProc(file.View(group.printProc)) {}
   bool operator==(const GroupKey&) const = default;
   bool Whole() const { return type.Whole() && printProc.Whole(); }
   std::size_t Hash(int bits) const {
@@ -48,7 +48,7 @@ class Checker : public ForbiddenNames {
  public:
   Checker(const EventFile& file, const Learned& learned, std::string_view alg,
           std::optional<std::string_view> view, std::span<const UnitTemplate> units)
-      : ForbiddenNames(file, learned, alg, units), view_(view), index_(file.events) {}
+      : ForbiddenNames(file, learned, alg, units), view_(view), index_(file) {}
 
   std::vector<Diagnostic> Run() && {
     RunNames();
@@ -126,11 +126,11 @@ class Checker : public ForbiddenNames {
       Place place{import.line, name};
       if (name.find('.') != std::string_view::npos && learned_.importUse.written) {
         std::string whole = ShownForMessage(Qualifier(name));
-        std::size_t warning = Warn(
-            Code::DottedImport, place,
-            "IMPORT " + ShownForMessage(name) +
-                " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
-                Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
+        std::size_t warning =
+            Warn(Code::DottedImport, place,
+                 "IMPORT " + ShownForMessage(name) +
+                     " names no interface: a Modula-3 IMPORT takes whole interfaces, so " +
+                     Unit(*learned_.importUse.written) + " cannot compile; write IMPORT " + whole);
         std::string qualifier(Qualifier(name));
         Propose({warning, "write IMPORT " + whole, place, qualifier, Brings::Import, qualifier, 0});
       } else {
@@ -196,7 +196,8 @@ class Checker : public ForbiddenNames {
   // last, as the events look at them next.
   void Vocabulary() {
     for (const EventFile::ArgGroup& group : file_.groups) groupLooks_ |= GroupVerdict(group);
-    for (const EventFile::EventArg& arg : file_.args) argLooks_ |= ArgumentVerdict(arg.name);
+    for (const EventFile::EventArg& arg : file_.args)
+      argLooks_ |= ArgumentVerdict(file_.View(arg.name));
   }
 
   void Events() {
@@ -208,9 +209,9 @@ class Checker : public ForbiddenNames {
       int style = StyleOf(event.style);
       // What needs a closer look is rare: each check first passes what it can
       // at once, and looks closer in a function of its own.
-      if (!IsQuiet(event.name, learned_.eventUse[static_cast<std::size_t>(style)]))
+      if (!IsQuiet(file_.View(event.name), learned_.eventUse[static_cast<std::size_t>(style)]))
         EventName(event);
-      if (MayBeAmong(forbiddenFirsts_, event.name)) ForbiddenEvent(event);
+      if (MayBeAmong(forbiddenFirsts_, file_.View(event.name))) ForbiddenEvent(event);
       if (index_.HasEarlier(i)) SameNameEvents(i);
       for (const EventPair& pair : eventPairs_) {
         if (pair.stylesA & (1u << style)) OtherPattern(i, pair, scratch);
@@ -239,24 +240,26 @@ class Checker : public ForbiddenNames {
   }
 
   void EventName(const EventFile::Event& event) {
-    std::optional<Fault> fault =
-        NameFault(event.name, learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
+    std::optional<Fault> fault = NameFault(
+        file_.View(event.name), learned_.eventUse[static_cast<std::size_t>(StyleOf(event.style))]);
     if (!fault) return;
-    std::string better = Better(event.name, true, "E");
-    Place place{event.line, event.name};
-    std::size_t warning = Warn(fault->code, place,
-                               "event name " + QuotedForMessage(event.name) + " " + fault->text +
-                                   ": rename the event, for example to " + QuotedForMessage(better));
+    std::string better = Better(file_.View(event.name), true, "E");
+    Place place{event.line, file_.View(event.name)};
+    std::size_t warning =
+        Warn(fault->code, place,
+             "event name " + QuotedForMessage(file_.View(event.name)) + " " + fault->text +
+                 ": rename the event, for example to " + QuotedForMessage(better));
     Propose({warning, "rename the event to " + ShownForMessage(better), place, better,
              Brings::EventName, better, EventNumber(event)});
   }
 
   void ForbiddenEvent(const EventFile::Event& event) {
-    const std::array<std::uint32_t, kStyles>* firsts = forbiddenEvents_.Find(event.name);
+    const std::array<std::uint32_t, kStyles>* firsts =
+        forbiddenEvents_.Find(file_.View(event.name));
     if (!firsts) return;
     if (std::uint32_t clash = (*firsts)[static_cast<std::size_t>(StyleOf(event.style))]) {
-      Warn(Code::NameClash, {event.line, event.name},
-           ClashText("event " + QuotedForMessage(event.name), ClashOf(Kept(clash)),
+      Warn(Code::NameClash, {event.line, file_.View(event.name)},
+           ClashText("event " + QuotedForMessage(file_.View(event.name)), ClashOf(Kept(clash)),
                      "rename the event"));
     }
   }
@@ -267,7 +270,7 @@ class Checker : public ForbiddenNames {
     const EventFile::Event& event = file_.events[i];
     std::optional<std::string_view> other;
     if (pair.slices) {
-      std::string_view name = event.name;
+      std::string_view name = file_.View(event.name);
       std::size_t head = pair.head.size(), tail = pair.tail.size();
       // Most names differ from the tail in its last character: told without
       // a call to compare them.
@@ -277,7 +280,7 @@ class Checker : public ForbiddenNames {
       }
       other = name.substr(head, name.size() - head - tail);
     } else {
-      scratch.assign(pair.a->prefix).append(event.name).append(pair.a->suffix);
+      scratch.assign(pair.a->prefix).append(file_.View(event.name)).append(pair.a->suffix);
       other = pair.b->Match(scratch);
       if (!other) return;
     }
@@ -289,16 +292,18 @@ class Checker : public ForbiddenNames {
     bool later = static_cast<std::size_t>(j) < i;
     const EventFile::Event& first = later ? second : event;
     const EventFile::Event& last = later ? event : second;
-    std::string made = std::string(pair.a->prefix).append(event.name).append(pair.a->suffix);
-    std::size_t warning = Warn(Code::NameClash, {last.line, last.name},
-                               ClashText("event " + QuotedForMessage(last.name),
-                                         {Unit(pair.unit), made,
-                                          "event " + ShownForMessage(first.name) + " on line " +
-                                              std::to_string(first.line) + " makes it too"},
-                                         "rename one of them"));
-    findings_.AddRelated(
-        warning, {first.line, first.name},
-        "event " + ShownForMessage(first.name) + " makes " + QuotedForMessage(made) + " too");
+    std::string made =
+        std::string(pair.a->prefix).append(file_.View(event.name)).append(pair.a->suffix);
+    std::size_t warning =
+        Warn(Code::NameClash, {last.line, file_.View(last.name)},
+             ClashText("event " + QuotedForMessage(file_.View(last.name)),
+                       {Unit(pair.unit), made,
+                        "event " + ShownForMessage(file_.View(first.name)) + " on line " +
+                            std::to_string(first.line) + " makes it too"},
+                       "rename one of them"));
+    findings_.AddRelated(warning, {first.line, file_.View(first.name)},
+                         "event " + ShownForMessage(file_.View(first.name)) + " makes " +
+                             QuotedForMessage(made) + " too");
   }
 
   // The earliest of the events for the styles, a bit each, that comes before
@@ -321,22 +326,23 @@ class Checker : public ForbiddenNames {
     for (std::size_t s = 0; s < kStyles; ++s) {
       if (sameNameClash_[s][style]) clashing |= 1u << s;
     }
-    int j = Earliest(index_.FirstOfEachStyle(event.name), clashing, i);
+    int j = Earliest(index_.FirstOfEachStyle(file_.View(event.name)), clashing, i);
     if (j < 0) return;
     const EventFile::Event& earlier = file_.events[static_cast<std::size_t>(j)];
     const SameName& clash =
         *sameNameClash_[static_cast<std::size_t>(StyleOf(earlier.style))][style];
-    std::string made =
-        std::string(clash.pattern->prefix).append(event.name).append(clash.pattern->suffix);
+    std::string made = std::string(clash.pattern->prefix)
+                           .append(file_.View(event.name))
+                           .append(clash.pattern->suffix);
     std::string other = "the " + std::string(kEventStyles[StyleOf(earlier.style)].word) +
-                        " event " + ShownForMessage(earlier.name);
+                        " event " + ShownForMessage(file_.View(earlier.name));
     std::size_t warning =
-        Warn(Code::NameClash, {event.line, event.name},
-             ClashText("event " + QuotedForMessage(event.name),
+        Warn(Code::NameClash, {event.line, file_.View(event.name)},
+             ClashText("event " + QuotedForMessage(file_.View(event.name)),
                        {Unit(clash.unit), made,
                         other + " on line " + std::to_string(earlier.line) + " makes it too"},
                        "rename one of them"));
-    findings_.AddRelated(warning, {earlier.line, earlier.name},
+    findings_.AddRelated(warning, {earlier.line, file_.View(earlier.name)},
                          other + " makes " + QuotedForMessage(made) + " too");
   }
 
@@ -353,10 +359,10 @@ class Checker : public ForbiddenNames {
     std::uint64_t earlier = 0;  // see MaybeEarlier
     for (std::size_t a = 0; a < args.size(); ++a) {
       const EventFile::EventArg& arg = args[a];
-      unsigned verdict = nameLooks ? ArgumentVerdict(arg.name) & nameLooks : 0;
+      unsigned verdict = nameLooks ? ArgumentVerdict(file_.View(arg.name)) & nameLooks : 0;
       if (verdict & 1u << style) [[unlikely]]
         ArgumentName(event, arg, use);
-      if (twice && MaybeEarlier(earlier, arg.name)) [[unlikely]]
+      if (twice && MaybeEarlier(earlier, file_.View(arg.name))) [[unlikely]]
         TwiceDeclared(event, args, a, scope);
       if (verdict & 1u << (kStyles + style)) [[unlikely]]
         ForbiddenArgument(event, arg, scope);
@@ -389,10 +395,11 @@ class Checker : public ForbiddenNames {
 
   // Whether an argument may have the name of an earlier one: mostly not, so
   // that most events need no closer look at their arguments.
-  static bool MayRepeat(std::span<const EventFile::EventArg> args) {
+  bool MayRepeat(std::span<const EventFile::EventArg> args) {
     std::uint64_t earlier = 0;
     bool maybe = false;
-    for (const EventFile::EventArg& arg : args) maybe = MaybeEarlier(earlier, arg.name) || maybe;
+    for (const EventFile::EventArg& arg : args)
+      maybe = MaybeEarlier(earlier, file_.View(arg.name)) || maybe;
     return maybe;
   }
 
@@ -412,39 +419,42 @@ class Checker : public ForbiddenNames {
   void TwiceDeclared(const EventFile::Event& event, std::span<const EventFile::EventArg> args,
                      std::size_t a, const StyleScope& scope) {
     const EventFile::EventArg& arg = args[a];
-    std::size_t first = argIndex_.First(arg.name);
+    std::size_t first = argIndex_.First(file_.View(arg.name));
     if (first >= a) return;
-    std::size_t warning = Warn(
-        Code::DuplicateArgument, {arg.line, arg.name},
-        ArgumentText(event, arg) + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
-            " declares " + QuotedForMessage(arg.name) + " twice in one scope: rename one of them");
-    findings_.AddRelated(warning, {args[first].line, args[first].name}, "the first declaration");
+    std::size_t warning =
+        Warn(Code::DuplicateArgument, {arg.line, file_.View(arg.name)},
+             ArgumentText(event, arg) + " is declared twice, so " + Unit(*scope.argsDeclaredIn) +
+                 " declares " + QuotedForMessage(file_.View(arg.name)) +
+                 " twice in one scope: rename one of them");
+    findings_.AddRelated(warning, {args[first].line, file_.View(args[first].name)},
+                         "the first declaration");
   }
 
-  static std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
-    return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name);
+  std::string ArgumentText(const EventFile::Event& event, const EventFile::EventArg& arg) {
+    return "argument " + QuotedForMessage(file_.View(arg.name)) + " of " +
+           ShownForMessage(file_.View(event.name));
   }
 
   void ArgumentName(const EventFile::Event& event, const EventFile::EventArg& arg,
                     const HoleUse& use) {
-    std::optional<Fault> fault = NameFault(arg.name, use);
+    std::optional<Fault> fault = NameFault(file_.View(arg.name), use);
     if (!fault) return;
-    std::string better = Better(arg.name, false, "a");
-    Place place{arg.line, arg.name};
+    std::string better = Better(file_.View(arg.name), false, "a");
+    Place place{arg.line, file_.View(arg.name)};
     std::size_t warning =
         Warn(fault->code, place,
-             "argument name " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
-                 " " + fault->text + ": rename the argument, for example to " +
-                 QuotedForMessage(better));
+             "argument name " + QuotedForMessage(file_.View(arg.name)) + " of " +
+                 ShownForMessage(file_.View(event.name)) + " " + fault->text +
+                 ": rename the argument, for example to " + QuotedForMessage(better));
     Propose({warning, "rename the argument to " + ShownForMessage(better), place, better,
              Brings::ArgumentName, better, EventNumber(event)});
   }
 
   void ForbiddenArgument(const EventFile::Event& event, const EventFile::EventArg& arg,
                          const StyleScope& scope) {
-    const std::uint32_t* first = scope.forbiddenArgs.Find(arg.name);
+    const std::uint32_t* first = scope.forbiddenArgs.Find(file_.View(arg.name));
     if (!first) return;
-    Warn(Code::NameClash, {arg.line, arg.name},
+    Warn(Code::NameClash, {arg.line, file_.View(arg.name)},
          ClashText(ArgumentText(event, arg), ClashOf(Kept(*first)), "rename the argument"));
   }
 
@@ -456,27 +466,27 @@ class Checker : public ForbiddenNames {
     auto subject = [&] { return ArgumentText(event, arg); };
     std::string made;
     for (const ArgPair& pair : scope.argEventPairs) {
-      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
-      if (pair.other->Match(made) == event.name) {
+      made.assign(pair.arg->prefix).append(file_.View(arg.name)).append(pair.arg->suffix);
+      if (pair.other->Match(made) == file_.View(event.name)) {
         std::size_t warning =
-            Warn(Code::NameClash, {arg.line, arg.name},
+            Warn(Code::NameClash, {arg.line, file_.View(arg.name)},
                  ClashText(subject(), {Unit(pair.unit), made, "the event's own name makes it too"},
                            "rename the argument"));
-        findings_.AddRelated(warning, {event.line, event.name},
+        findings_.AddRelated(warning, {event.line, file_.View(event.name)},
                              "the event's own name makes " + QuotedForMessage(made) + " too");
       }
     }
     for (const ArgPair& pair : scope.argArgPairs) {
-      made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+      made.assign(pair.arg->prefix).append(file_.View(arg.name)).append(pair.arg->suffix);
       std::optional<std::string_view> other = pair.other->Match(made);
       std::size_t b = other ? argIndex_.First(*other) : ArgumentIndex::kNone;
       if (b >= a) continue;
-      std::string earlier = "argument " + QuotedForMessage(args[b].name);
+      std::string earlier = "argument " + QuotedForMessage(file_.View(args[b].name));
       std::size_t warning =
-          Warn(Code::NameClash, {arg.line, arg.name},
+          Warn(Code::NameClash, {arg.line, file_.View(arg.name)},
                ClashText(subject(), {Unit(pair.unit), made, earlier + " makes it too"},
                          "rename one of them"));
-      findings_.AddRelated(warning, {args[b].line, args[b].name},
+      findings_.AddRelated(warning, {args[b].line, file_.View(args[b].name)},
                            earlier + " makes " + QuotedForMessage(made) + " too");
     }
   }
@@ -506,15 +516,16 @@ class Checker : public ForbiddenNames {
   // a designator whose interface, if it names one, every unit that writes it
   // imports. Then nothing is said whatever was said before.
   unsigned GroupVerdict(const EventFile::ArgGroup& group) {
-    return groupVerdicts_.Of(GroupKey(group), [&] { return JudgeGroup(group); });
+    return groupVerdicts_.Of(GroupKey(file_, group), [&] { return JudgeGroup(group); });
   }
 
   std::uint8_t JudgeGroup(const EventFile::ArgGroup& group) const {
     constexpr unsigned kAll = (1u << kStyles) - 1;
     // ROOT is a keyword that names a type.
-    unsigned quiet =
-        group.type == "ROOT" ? kAll : QuietStyles(group.type, learned_.typeSites, kType);
-    quiet &= QuietStyles(group.printProc, learned_.procSites, kPrintProc);
+    unsigned quiet = file_.View(group.type) == "ROOT"
+                         ? kAll
+                         : QuietStyles(file_.View(group.type), learned_.typeSites, kType);
+    quiet &= QuietStyles(file_.View(group.printProc), learned_.procSites, kPrintProc);
     return static_cast<std::uint8_t>(~quiet & kAll);
   }
 
@@ -540,8 +551,9 @@ class Checker : public ForbiddenNames {
     const EventFile::ArgGroup& group = file_.GroupOf(arg);
     if (!(GroupVerdict(group) & 1u << style)) return;
     auto s = static_cast<std::size_t>(style);
-    if (group.type != "ROOT") Says(event, arg, group.type, learned_.typeSites[s], kType, 0);
-    Says(event, arg, group.printProc, learned_.procSites[s], kPrintProc, 1);
+    if (file_.View(group.type) != "ROOT")
+      Says(event, arg, file_.View(group.type), learned_.typeSites[s], kType, 0);
+    Says(event, arg, file_.View(group.printProc), learned_.procSites[s], kPrintProc, 1);
   }
 
   // Warns about a type or print procedure.
@@ -550,8 +562,8 @@ class Checker : public ForbiddenNames {
             int kindIndex) {
     if (name.empty() || sites.empty()) return;
     auto subject = [&] {
-      return "argument " + QuotedForMessage(arg.name) + " of " + ShownForMessage(event.name) +
-             kind.verb;
+      return "argument " + QuotedForMessage(file_.View(arg.name)) + " of " +
+             ShownForMessage(file_.View(event.name)) + kind.verb;
     };
     if (!IsDesignator(name, kind.maxParts)) {
       Warn(kind.code, {arg.line, name},
@@ -633,7 +645,7 @@ class Checker : public ForbiddenNames {
         unsigned styles = pattern.styles;
         std::optional<std::string_view> made = pattern.Match(name);
         if (!made) continue;
-        if (s.style >= 0 && *made == event.name) return true;
+        if (s.style >= 0 && *made == file_.View(event.name)) return true;
         if (s.style < 0 && Earliest(index_.FirstOfEachStyle(*made), styles, SIZE_MAX) >= 0)
           return true;
       }
@@ -779,7 +791,8 @@ class Checker : public ForbiddenNames {
         HasEvent(name, (1u << kStyles) - 1) || MakesMadeImport(name, style)) {
       return false;
     }
-    if (auto made = madeEvents_.find(name); made != madeEvents_.end() && made->second != event.name)
+    if (auto made = madeEvents_.find(name);
+        made != madeEvents_.end() && made->second != file_.View(event.name))
       return false;
     return !PairMakesAnother(name, style) && !ArgumentMakes(event, name);
   }
@@ -809,7 +822,7 @@ class Checker : public ForbiddenNames {
     for (const ArgPair& pair :
          styleScopes_[static_cast<std::size_t>(StyleOf(event.style))].argEventPairs) {
       for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
-        made.assign(pair.arg->prefix).append(arg.name).append(pair.arg->suffix);
+        made.assign(pair.arg->prefix).append(file_.View(arg.name)).append(pair.arg->suffix);
         if (pair.other->Match(made) == name) return true;
       }
     }
@@ -827,7 +840,7 @@ class Checker : public ForbiddenNames {
     }
     std::span<const EventFile::EventArg> args = file_.ArgsOf(event);
     for (const EventFile::EventArg& arg : args) {
-      if (arg.name == name) return false;
+      if (file_.View(arg.name) == name) return false;
     }
     if (auto made = madeArgs_.find(std::pair(p.event, name));
         made != madeArgs_.end() && made->second != p.place.text) {
@@ -836,15 +849,14 @@ class Checker : public ForbiddenNames {
     std::string made;
     for (const ArgPair& pair : scope.argEventPairs) {
       made.assign(pair.arg->prefix).append(name).append(pair.arg->suffix);
-      if (pair.other->Match(made) == event.name) return false;
+      if (pair.other->Match(made) == file_.View(event.name)) return false;
     }
     // The pairs go both ways, so that one way is enough.
     for (const ArgPair& pair : scope.argArgPairs) {
       made.assign(pair.arg->prefix).append(name).append(pair.arg->suffix);
       std::optional<std::string_view> other = pair.other->Match(made);
-      if (other && std::any_of(args.begin(), args.end(), [&](const auto& arg) {
-            return arg.name == *other;
-          })) {
+      if (other && std::any_of(args.begin(), args.end(),
+                               [&](const auto& arg) { return file_.View(arg.name) == *other; })) {
         return false;
       }
     }
@@ -866,8 +878,14 @@ class Checker : public ForbiddenNames {
   VerdictCache<ShortKey, std::uint8_t> argVerdicts_;
   VerdictCache<GroupKey, std::uint8_t> groupVerdicts_;
   unsigned argLooks_ = 0, groupLooks_ = 0;
-  using ArgumentIndex = NameIndex<EventFile::EventArg>;
-  ArgumentIndex argIndex_;  // of the event whose arguments are looked at
+  struct ArgName {
+    const EventFile* file = nullptr;
+    std::string_view operator()(const EventFile::EventArg& arg) const {
+      return file->View(arg.name);
+    }
+  };
+  using ArgumentIndex = NameIndex<EventFile::EventArg, ArgName>;
+  ArgumentIndex argIndex_{ArgName{&file_}};  // of the event whose arguments are looked at
   std::vector<Proposal> proposals_;
   // What the fixes made so far bring: imports, new names of events with
   // their old ones, and new names of arguments by event with their old ones.

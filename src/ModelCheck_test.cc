@@ -141,7 +141,7 @@ TEST(CheckModel, EveryCharacterOfNamesOfEverySize) {
   EventFile file;  // built by hand: the reader takes none of the bad characters
   for (std::size_t i = 0; i < names.size(); ++i) {
     EventFile::Event& event = file.events.emplace_back();
-    event.name = names[i];
+    event.name = file.Keep(names[i]);
     event.line = static_cast<std::int64_t>(i + 1);
   }
   std::vector<UnitTemplate> units;

@@ -76,11 +76,13 @@ class NameTable {
 // The first of a list of items by name, such as an event's arguments or the
 // file's imports: a loop over the items where they are few, as in most
 // files, and a table where they are many, so that looking up each of many
-// items costs no loop over all of them.
-template <typename Item>
+// items costs no loop over all of them. nameOf gives an item's name.
+template <typename Item, typename NameOf>
 class NameIndex {
  public:
   static constexpr std::size_t kNone = SIZE_MAX;
+
+  explicit NameIndex(NameOf nameOf = {}) : nameOf_(nameOf) {}
 
   void Reset(std::span<const Item> items) {
     items_ = items;
@@ -88,7 +90,7 @@ class NameIndex {
     table_.Clear();
     table_.Reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      std::uint32_t& first = table_[items[i].name];
+      std::uint32_t& first = table_[nameOf_(items[i])];
       if (!first) first = static_cast<std::uint32_t>(i + 1);
     }
   }
@@ -100,7 +102,7 @@ class NameIndex {
       return first ? *first - 1 : kNone;
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i].name == name) return i;
+      if (nameOf_(items_[i]) == name) return i;
     }
     return kNone;
   }
@@ -108,6 +110,7 @@ class NameIndex {
  private:
   static constexpr std::size_t kLooped = 16;
 
+  NameOf nameOf_;
   std::span<const Item> items_;
   NameTable<std::uint32_t> table_;  // the number (from 1) of each name's first item
 };

@@ -53,6 +53,11 @@ struct Item {
   std::string_view name;
 };
 
+struct NameOfItem {
+  std::string_view operator()(const Item& item) const { return item.name; }
+};
+using ItemIndex = NameIndex<Item, NameOfItem>;
+
 // Few items are looked through, many are put in a table: the first of each
 // name either way.
 TEST(NameIndex, TheFirstItemOfEachName) {
@@ -61,10 +66,10 @@ TEST(NameIndex, TheFirstItemOfEachName) {
     std::vector<Item> items;
     for (const std::string& name : names) items.push_back({name});
     for (const std::string& name : names) items.push_back({name});  // each name twice
-    NameIndex<Item> index;
+    ItemIndex index;
     index.Reset(items);
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(index.First(names[i]), i) << count;
-    EXPECT_EQ(index.First("absent"), NameIndex<Item>::kNone) << count;
+    EXPECT_EQ(index.First("absent"), ItemIndex::kNone) << count;
     index.Reset(std::span<const Item>(items).subspan(count));
     EXPECT_EQ(index.First(names[0]), 0u) << count;
   }

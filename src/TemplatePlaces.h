@@ -81,7 +81,8 @@ using Pen = Output::Pen;
 // reserved room.
 template <Room room>
 [[gnu::always_inline]] inline void PutFileName(Pen& pen, const EventFile& file,
-                                               std::string_view name) {
+                                               EventFile::TextRef text) {
+  std::string_view name = file.View(text);
   if (room == Room::Reserved ||
       (name.size() <= EventFile::kReadAhead && file.CanRead(name.data(), EventFile::kReadAhead))) {
     return pen.PutReadAhead<room>(name);
@@ -211,7 +212,7 @@ template <Kind kind, Room room>
     if constexpr (room == Room::Reserved) {
       PutFileName<room>(pen, file, file.GroupOf(*arg).printProc);
     } else {
-      pen.PutWord(file.GroupOf(*arg).printProc);
+      pen.PutWord(file.View(file.GroupOf(*arg).printProc));
     }
   } else if constexpr (kind == Kind::EventPrio) {
     pen.PutChar<room>(event->priority);

@@ -176,9 +176,7 @@ TEST(TemplateArgStr, GroupsDeclaredApartStayApart) {
 
 TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
   // Groups 0 and 1 are spelled alike; group 2 differs from them in its mode only.
-  const std::vector<EventFile::ArgGroup> groups = {{ArgMode::Value, "INTEGER", "Fmt.Int"},
-                                                   {ArgMode::Value, "INTEGER", "Fmt.Int"},
-                                                   {ArgMode::Readonly, "INTEGER", "Fmt.Int"}};
+  const ArgMode groupModes[] = {ArgMode::Value, ArgMode::Value, ArgMode::Readonly};
   struct Case {
     std::string_view name;
     std::vector<std::uint32_t> groupOfArg;  // of the arguments a, b, c, ... in turn
@@ -195,13 +193,15 @@ TEST(TemplateArgStr, NeighboursMergeExactlyWhenTheyShareAGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventFile file;
-    file.groups = groups;
+    for (ArgMode mode : groupModes) {
+      file.groups.push_back({mode, file.Keep("INTEGER"), file.Keep("Fmt.Int")});
+    }
     for (std::size_t i = 0; i < c.groupOfArg.size(); ++i) {
-      file.args.push_back({kNames[i], c.groupOfArg[i], 1});
+      file.args.push_back({file.Keep(kNames[i]), c.groupOfArg[i], 1});
     }
     auto count = static_cast<std::uint32_t>(file.args.size());
-    file.events.push_back(
-        Event{.name = "E", .style = EventStyle::OutputEvent, .line = 1, .argCount = count});
+    file.events.push_back(Event{
+        .name = file.Keep("E"), .style = EventStyle::OutputEvent, .line = 1, .argCount = count});
     Expansion expansion = Expand(file, "#{\n#(_ARGSTR_)\n#}\n");
     EXPECT_EQ(expansion.result, Result::Done);
     EXPECT_EQ(expansion.text, std::string(c.expected) + "\n");

@@ -35,7 +35,8 @@ std::string Summary(const std::optional<std::string>& error, const EventFile& fi
   if (file.algData) summary += ", ALGDATA of " + std::to_string(file.algData->text.size());
   if (!file.events.empty()) {
     const EventFile::Event& last = file.events.back();
-    summary += ", last " + std::string(StyleName(last.style)) + " " + std::string(last.name);
+    summary +=
+        ", last " + std::string(StyleName(last.style)) + " " + std::string(file.View(last.name));
   }
   return summary;
 }
@@ -76,9 +77,11 @@ std::string Identifiers(const EventFile& file) {
   std::vector<std::string_view> ids;
   for (const EventFile::Import& import : file.imports) ids.push_back(import.name);
   for (const EventFile::Event& event : file.events) {
-    ids.push_back(event.name);
+    ids.push_back(file.View(event.name));
     for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
-      ids.insert(ids.end(), {arg.name, file.GroupOf(arg).type, file.GroupOf(arg).printProc});
+      const EventFile::ArgGroup& group = file.GroupOf(arg);
+      ids.insert(ids.end(),
+                 {file.View(arg.name), file.View(group.type), file.View(group.printProc)});
     }
   }
   std::string joined;

@@ -783,15 +783,15 @@ TEST(Examples, ImportWhatTheirTypesAndPrintProceduresName) {
     for (const EventFile::Event& event : file.events) {
       for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
         const EventFile::ArgGroup& group = file.GroupOf(arg);
-        SCOPED_TRACE(std::string(event.name) + " " + std::string(arg.name));
-        if (std::optional<std::string> in = InterfaceOf(std::string(group.type))) {
+        SCOPED_TRACE(std::string(file.View(event.name)) + " " + std::string(file.View(arg.name)));
+        if (std::optional<std::string> in = InterfaceOf(std::string(file.View(group.type)))) {
           EXPECT_THAT(imports, testing::Contains(*in));
         }
         if (event.style == EventStyle::FeedbackEvent) continue;  // never printed
-        if (group.printProc.empty()) {
-          EXPECT_EQ(group.type, "TEXT");
+        if (file.View(group.printProc).empty()) {
+          EXPECT_EQ(file.View(group.type), "TEXT");
         }
-        if (std::optional<std::string> in = InterfaceOf(std::string(group.printProc))) {
+        if (std::optional<std::string> in = InterfaceOf(std::string(file.View(group.printProc)))) {
           EXPECT_THAT(printing, testing::Contains(*in));
         }
       }

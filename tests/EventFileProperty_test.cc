@@ -633,11 +633,12 @@ std::string DescribeParsed(const EventFile& file) {
   if (file.algData) algData = std::string(file.algData->text);
   std::string text = Describe(imports, algData);
   for (const EventFile::Event& event : file.events) {
-    text += DescribeEvent(event.style, event.priority, event.name);
+    text += DescribeEvent(event.style, event.priority, file.View(event.name));
     for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
       if (arg.group >= file.groups.size()) return text + " <no such group>";
       const EventFile::ArgGroup& group = file.GroupOf(arg);
-      text += DescribeArg(group.mode, arg.name, group.type, arg.group, group.printProc);
+      text += DescribeArg(group.mode, file.View(arg.name), file.View(group.type), arg.group,
+                          file.View(group.printProc));
     }
   }
   return text + "\n" + std::to_string(file.groups.size()) + " groups";
@@ -915,9 +916,9 @@ bool NamesItsCulprit(const EventFile& file, const Diagnostic& warning) {
     if (import.line == warning.range.start.line && named(import.name)) return true;
   }
   for (const EventFile::Event& event : file.events) {
-    if (event.line == warning.range.start.line && named(event.name)) return true;
+    if (event.line == warning.range.start.line && named(file.View(event.name))) return true;
     for (const EventFile::EventArg& arg : file.ArgsOf(event)) {
-      if (arg.line == warning.range.start.line && named(arg.name)) return true;
+      if (arg.line == warning.range.start.line && named(file.View(arg.name))) return true;
     }
   }
   return file.algData && file.algData->line == warning.range.start.line;

@@ -164,10 +164,8 @@ std::optional<std::string> TextOf(Session& session, const std::string& path) {
 
 // The event whose name or argument's name the offset is in or just after.
 std::optional<std::uint32_t> EventAt(const EventFile& model, std::size_t offset) {
-  auto covers = [&](std::string_view name) {
-    if (!model.CanRead(name.data(), name.size())) return false;
-    std::size_t start = OffsetIn(model.Text(), name);
-    return start <= offset && offset <= start + name.size();
+  auto covers = [&](EventFile::TextRef name) {
+    return name.at() <= offset && offset <= name.at() + name.size();
   };
   for (std::uint32_t i = 0; i < model.events.size(); ++i) {
     const EventFile::Event& event = model.events[i];
@@ -185,7 +183,7 @@ std::optional<std::uint32_t> EventAt(const EventFile& model, std::size_t offset)
 // its declaration, and one that lacks it leads nowhere.
 void AddDeclarations(const Expansion& unit, const EventFile& model, std::uint32_t event,
                      const std::string& path, std::string_view disk, Json& locations) {
-  std::string_view eventName = model.events[event].name;
+  std::string_view eventName = model.View(model.events[event].name);
   std::vector<std::string_view> made = LinesOf(unit.text);
   std::vector<std::string_view> found;
   LineMap lines(disk);
@@ -275,9 +273,8 @@ Json FromUnit(Session& session, const Session::OpenDocument& open, Utf16Position
   if (event == Template::kNoEvent) {
     locations.push_back(LocationJson(run.file, eventLines, 0, 0));
   } else {
-    std::string_view name = model.events[event].name;
-    std::size_t from = OffsetIn(model.Text(), name);
-    locations.push_back(LocationJson(run.file, eventLines, from, from + name.size()));
+    EventFile::TextRef name = model.events[event].name;
+    locations.push_back(LocationJson(run.file, eventLines, name.at(), name.at() + name.size()));
   }
   return locations;
 }

@@ -32,21 +32,27 @@ bool Covers(std::size_t from, std::size_t size, std::size_t cursor) {
 }
 
 // The file with its imports and ALGDATA section, and the one event or none;
-// its texts are views into the file's, which must outlive it.
+// the imports and the section are views into the file's, which must outlive
+// it, the event's texts copies.
 EventFile Alone(const EventFile& file, const EventFile::Event* event) {
   EventFile alone;
   alone.imports = file.imports;
   alone.algData = file.algData;
   if (!event) return alone;
+  auto keep = [&](EventFile::TextRef text) { return alone.Keep(file.View(text)); };
   std::span<const EventFile::EventArg> args = file.ArgsOf(*event);
   EventFile::Event copy = *event;
+  copy.name = keep(event->name);
   copy.firstArg = 0;
   alone.events.push_back(copy);
   if (args.empty()) return alone;
   std::uint32_t first = args.front().group;
   for (const EventFile::EventArg& arg : args)
-    alone.args.push_back({arg.name, arg.group - first, arg.line});
-  alone.groups.assign(file.groups.begin() + first, file.groups.begin() + args.back().group + 1);
+    alone.args.push_back({keep(arg.name), arg.group - first, arg.line});
+  for (std::uint32_t g = first; g <= args.back().group; ++g) {
+    const EventFile::ArgGroup& group = file.groups[g];
+    alone.groups.push_back({group.mode, keep(group.type), keep(group.printProc)});
+  }
   return alone;
 }
 
@@ -94,7 +100,8 @@ std::vector<std::string_view> LinesFor(std::string_view event, const Expansion& 
 std::string EventMarkdown(Session& session, const Session::OpenDocument& open,
                           const EventFile& file, const EventFile::Event& event) {
   std::string markdown = std::string(kEventStyles[StyleOf(event.style)].word) + " event `" +
-                         std::string(event.name) + "`, priority " + event.priority + "\n";
+                         std::string(file.View(event.name)) + "`, priority " + event.priority +
+                         "\n";
   RunOptions options = session.OptionsFor(open.path);
   std::string algName(BaseName(open.path));
   EventFile alone = Alone(file, &event), none = Alone(file, nullptr);
@@ -105,7 +112,7 @@ std::string EventMarkdown(Session& session, const Session::OpenDocument& open,
     std::optional<Expansion> withEvent = Expand(alone, algName, options, *text);
     std::optional<Expansion> without = Expand(none, algName, options, *text);
     if (!withEvent || !without) continue;
-    std::vector<std::string_view> lines = LinesFor(event.name, *withEvent, *without);
+    std::vector<std::string_view> lines = LinesFor(file.View(event.name), *withEvent, *without);
     if (lines.empty()) continue;
     markdown += "\n`" + algName + entry.OutputName(options.viewName.value_or("")) + "`\n```\n";
     for (std::size_t i = 0; i < std::min(lines.size(), kLinesPerUnit); ++i) {
@@ -122,14 +129,14 @@ std::string ArgumentMarkdown(const EventFile& file, const EventFile::Event& even
   const EventFile::ArgGroup& group = file.GroupOf(arg);
   std::string markdown = "`";
   if (group.mode == ArgMode::Readonly) markdown += "READONLY ";
-  markdown += std::string(arg.name) + ": " + std::string(group.type) + "`, an argument of `" +
-              std::string(event.name) + "`\n\n";
-  if (group.printProc.empty()) {
+  markdown += std::string(file.View(arg.name)) + ": " + std::string(file.View(group.type)) +
+              "`, an argument of `" + std::string(file.View(event.name)) + "`\n\n";
+  if (group.printProc.size() == 0) {
     return markdown + "printed as it is: `[ ]` names no print procedure\n";
   }
-  markdown += "printed with `" + std::string(group.printProc) + "`";
+  markdown += "printed with `" + std::string(file.View(group.printProc)) + "`";
   if (TakesDefault(file, group)) {
-    markdown += ", the default print procedure of `" + std::string(group.type) + "`";
+    markdown += ", the default print procedure of `" + std::string(file.View(group.type)) + "`";
   }
   return markdown + "\n";
 }
@@ -139,14 +146,14 @@ std::optional<Hovered> OnEventFile(Session& session, const Session::OpenDocument
   std::optional<EventFile> file = Parsed(open.document.text);
   if (!file) return std::nullopt;
   for (const EventFile::Event& event : file->events) {
-    std::size_t at = OffsetOf(*file, event.name);
-    if (Covers(at, event.name.size(), cursor)) {
-      return Hovered{at, at + event.name.size(), EventMarkdown(session, open, *file, event)};
+    if (Covers(event.name.at(), event.name.size(), cursor)) {
+      return Hovered{event.name.at(), event.name.at() + event.name.size(),
+                     EventMarkdown(session, open, *file, event)};
     }
     for (const EventFile::EventArg& arg : file->ArgsOf(event)) {
-      at = OffsetOf(*file, arg.name);
-      if (Covers(at, arg.name.size(), cursor)) {
-        return Hovered{at, at + arg.name.size(), ArgumentMarkdown(*file, event, arg)};
+      if (Covers(arg.name.at(), arg.name.size(), cursor)) {
+        return Hovered{arg.name.at(), arg.name.at() + arg.name.size(),
+                       ArgumentMarkdown(*file, event, arg)};
       }
     }
   }

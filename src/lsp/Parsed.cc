@@ -1,6 +1,5 @@
 #include "lsp/Parsed.h"
 
-#include <functional>
 #include <string>
 
 #include "FileLayer.h"
@@ -40,12 +39,9 @@ std::size_t OffsetOf(const EventFile& file, std::string_view name) {
   return static_cast<std::size_t>(name.data() - file.Text().data());
 }
 
+// The reader puts the default print procedures' spellings after the text.
 bool TakesDefault(const EventFile& file, const EventFile::ArgGroup& group) {
-  std::string_view text = file.Text();
-  const char* at = group.printProc.data();
-  bool written =
-      std::less_equal<>()(text.data(), at) && std::less<>()(at, text.data() + text.size());
-  return !group.printProc.empty() && !written;
+  return group.printProc.size() != 0 && group.printProc.at() >= file.Text().size();
 }
 
 }  // namespace tessel::lsp

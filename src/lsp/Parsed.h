@@ -18,7 +18,8 @@ std::optional<EventFile> Parsed(std::string_view text);
 // its blank line. The whole file where it parses.
 EventFile ParsedBeforeError(std::string_view text);
 
-// The byte offset in the file of a name that the reader took from it.
+// The byte offset in the file of a view that the reader took from it: an
+// import's name.
 std::size_t OffsetOf(const EventFile& file, std::string_view name);
 
 // Whether the group has no brackets, and so its type's default print

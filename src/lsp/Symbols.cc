@@ -86,16 +86,20 @@ class Outline {
     for (const EventFile::EventArg& arg : file_.ArgsOf(event)) {
       const EventFile::ArgGroup& group = file_.GroupOf(arg);
       std::string detail = group.mode == ArgMode::Readonly ? "READONLY " : "VALUE ";
-      detail += std::string(group.type) + " [" +
-                (group.printProc.empty() ? " " : std::string(group.printProc)) + "]";
+      detail += std::string(file_.View(group.type)) + " [" +
+                (group.printProc.size() == 0 ? " " : std::string(file_.View(group.printProc))) +
+                "]";
       Span name = NameSpan(arg.name);
-      args.push_back(Symbol(arg.name, detail, SymbolKind::Variable, name, name, Json::array()));
+      args.push_back(
+          Symbol(file_.View(arg.name), detail, SymbolKind::Variable, name, name, Json::array()));
     }
     std::string detail =
         std::string(kEventStyles[StyleOf(event.style)].word) + " event, priority " + event.priority;
-    return Symbol(event.name, detail, SymbolKind::Event, whole, NameSpan(event.name),
+    return Symbol(file_.View(event.name), detail, SymbolKind::Event, whole, NameSpan(event.name),
                   std::move(args));
   }
+
+  static Span NameSpan(EventFile::TextRef name) { return {name.at(), name.at() + name.size()}; }
 
   Span NameSpan(std::string_view name) const {
     std::size_t at = OffsetOf(file_, name);
