@@ -63,4 +63,11 @@ std::vector<Json> Session(std::vector<Json> messages) {
   return all;
 }
 
+Json ResultAt(std::string_view method, std::string_view uri, std::string_view text,
+              Utf16Position at) {
+  Json answer = AnswerTo(Converse(Session({Opened(uri, text), RequestAt(1, method, uri, at)})), 1);
+  EXPECT_TRUE(answer.contains("result")) << answer;
+  return answer["result"];
+}
+
 }  // namespace tessel::lsp

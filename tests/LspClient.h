@@ -34,6 +34,11 @@ inline std::vector<Json> Ended(int id = 999) {
   return {Request(id, "shutdown"), Notification("exit")};
 }
 
+// A request of method at a position of the document at uri.
+inline Json RequestAt(int id, std::string_view method, std::string_view uri, Utf16Position at) {
+  return Request(id, method, {{"textDocument", {{"uri", uri}}}, {"position", ToJson(at)}});
+}
+
 inline Json Opened(std::string_view uri, std::string_view text, int version = 1) {
   return Notification(
       "textDocument/didOpen",
@@ -68,5 +73,10 @@ Json PublishedFor(const Exchange& exchange, std::string_view uri);
 
 // messages with the session's start before them and its end after them.
 std::vector<Json> Session(std::vector<Json> messages);
+
+// The result of a request of method at a position of a document open with
+// text, in a session of its own; a failure of the test where there is none.
+Json ResultAt(std::string_view method, std::string_view uri, std::string_view text,
+              Utf16Position at);
 
 }  // namespace tessel::lsp

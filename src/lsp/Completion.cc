@@ -296,14 +296,11 @@ Json TemplateItems(std::string_view text, std::size_t cursor, const LineMap& lin
 }  // namespace
 
 Json Completion(Session& session, const Json& params) {
-  Session::OpenDocument open = session.DocumentOf(params);
-  Utf16Position position = Session::PositionOf(params);
-  const std::string& text = open.document.text;
-  LineMap lines(text);
-  std::size_t cursor = lines.OffsetOf(position);
-  switch (KindOf(open.path, text)) {
-    case DocumentKind::EventFile: return EventFileItems(text, cursor, lines);
-    case DocumentKind::Template: return TemplateItems(text, cursor, lines);
+  Session::Cursor at = session.CursorOf(params);
+  const std::string& text = at.open.document.text;
+  switch (KindOf(at.open.path, text)) {
+    case DocumentKind::EventFile: return EventFileItems(text, at.offset, at.lines);
+    case DocumentKind::Template: return TemplateItems(text, at.offset, at.lines);
     case DocumentKind::Other: return Json::array();
   }
   return Json::array();

@@ -12,16 +12,8 @@ namespace {
 constexpr std::string_view kEvents = "file:///work/Sort.evt";
 constexpr std::string_view kTemplate = "file:///work/mine/AlgClass.i3";
 
-Json At(std::int64_t line, std::int64_t character) {
-  return {{"line", line}, {"character", character}};
-}
-
 Json Completed(std::string_view uri, std::string_view text, Utf16Position at) {
-  Json ask = Request(1, "textDocument/completion",
-                     {{"textDocument", {{"uri", uri}}}, {"position", At(at.line, at.character)}});
-  Json answer = AnswerTo(Converse(Session({Opened(uri, text), ask})), 1);
-  EXPECT_TRUE(answer.contains("result")) << answer;
-  return answer["result"];
+  return ResultAt("textDocument/completion", uri, text, at);
 }
 
 const std::vector<std::string> kAllKeywords = {"IMPORT",    "ALGDATA", "OUTPUT",
@@ -193,8 +185,8 @@ TEST(Completion, OffersWhatMayStandAtTheCursor) {
     for (const Json& item : items) {
       labels.push_back(item["label"]);
       EXPECT_EQ(item["textEdit"]["newText"], item["label"]);
-      EXPECT_EQ(item["textEdit"]["range"], (Json{{"start", At(c.from.line, c.from.character)},
-                                                 {"end", At(c.cursor.line, c.cursor.character)}}))
+      EXPECT_EQ(item["textEdit"]["range"],
+                (Json{{"start", ToJson(c.from)}, {"end", ToJson(c.cursor)}}))
           << item["label"];
     }
     EXPECT_EQ(labels, c.labels);

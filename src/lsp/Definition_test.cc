@@ -67,9 +67,7 @@ Json Location(std::string_view uri, int line, int from, int to) {
 }
 
 Json DefinitionAt(std::string_view uri, int line, int character) {
-  return Request(
-      2, "textDocument/definition",
-      {{"textDocument", {{"uri", uri}}}, {"position", {{"line", line}, {"character", character}}}});
+  return RequestAt(2, "textDocument/definition", uri, {line, character});
 }
 
 // What the server answers at the position of the open document.

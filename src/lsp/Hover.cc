@@ -192,22 +192,19 @@ std::optional<Hovered> OnTemplate(std::string_view text, std::size_t cursor) {
 }  // namespace
 
 Json Hover(Session& session, const Json& params) {
-  Session::OpenDocument open = session.DocumentOf(params);
-  Utf16Position position = Session::PositionOf(params);
-  const std::string& text = open.document.text;
-  LineMap lines(text);
-  std::size_t cursor = lines.OffsetOf(position);
+  Session::Cursor at = session.CursorOf(params);
+  const std::string& text = at.open.document.text;
   std::optional<Hovered> hovered;
-  switch (KindOf(open.path, text)) {
-    case DocumentKind::EventFile: hovered = OnEventFile(session, open, cursor); break;
-    case DocumentKind::Template: hovered = OnTemplate(text, cursor); break;
+  switch (KindOf(at.open.path, text)) {
+    case DocumentKind::EventFile: hovered = OnEventFile(session, at.open, at.offset); break;
+    case DocumentKind::Template: hovered = OnTemplate(text, at.offset); break;
     case DocumentKind::Other: break;
   }
   if (!hovered) return nullptr;
   return {{"contents", {{"kind", "markdown"}, {"value", hovered->markdown}}},
           {"range",
-           {{"start", ToJson(lines.PositionAt(hovered->from))},
-            {"end", ToJson(lines.PositionAt(hovered->to))}}}};
+           {{"start", ToJson(at.lines.PositionAt(hovered->from))},
+            {"end", ToJson(at.lines.PositionAt(hovered->to))}}}};
 }
 
 }  // namespace tessel::lsp

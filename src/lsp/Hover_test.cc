@@ -17,20 +17,12 @@ constexpr std::string_view kSort =
     "OUTPUT [5] Swap (i, j: INTEGER; READONLY r: Rect.T [Rect.ToText]);\n"
     "FEEDBACK Pick (x: REAL [ ]);\n";
 
-Json At(std::int64_t line, std::int64_t character) {
-  return {{"line", line}, {"character", character}};
-}
-
 Json Hovered(std::string_view uri, std::string_view text, Utf16Position at) {
-  Json ask = Request(1, "textDocument/hover",
-                     {{"textDocument", {{"uri", uri}}}, {"position", At(at.line, at.character)}});
-  Json answer = AnswerTo(Converse(Session({Opened(uri, text), ask})), 1);
-  EXPECT_TRUE(answer.contains("result")) << answer;
-  return answer["result"];
+  return ResultAt("textDocument/hover", uri, text, at);
 }
 
 Json RangeOn(std::int64_t line, std::int64_t from, std::int64_t to) {
-  return {{"start", At(line, from)}, {"end", At(line, to)}};
+  return {{"start", ToJson({line, from})}, {"end", ToJson({line, to})}};
 }
 
 // The whole hover of an event: for each unit that writes lines for it, those

@@ -21,6 +21,14 @@ Utf16Position Session::PositionOf(const Json& params) {
   return *position;
 }
 
+Session::Cursor Session::CursorOf(const Json& params) const {
+  OpenDocument open = DocumentOf(params);
+  Utf16Position position = PositionOf(params);
+  LineMap lines(open.document.text);
+  std::size_t offset = lines.OffsetOf(position);
+  return {std::move(open), std::move(lines), offset};
+}
+
 RunOptions Session::OptionsFor(const std::string& path) {
   std::vector<BuildCommand> commands =
       Extension(path) == "evt" ? builds_.ForEventFile(path) : builds_.ForTemplate(path);

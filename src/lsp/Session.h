@@ -3,6 +3,7 @@
 // units come from.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,15 @@ class Session {
   // The position in params["position"]; throws a RequestError where there is
   // none.
   static Utf16Position PositionOf(const Json& params);
+
+  // The open document of params and the byte offset of its position there,
+  // with the document's lines, which an answer's ranges are given in.
+  struct Cursor {
+    OpenDocument open;
+    LineMap lines;
+    std::size_t offset;
+  };
+  Cursor CursorOf(const Json& params) const;
 
   // The options of the run that makes the units of the file at path: those of
   // the build's first command for it, or the default ones.
