@@ -11,26 +11,10 @@ set -uo pipefail
 
 cmake=$1 build=$2 config=$3 source=$4
 source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
+installedProject "$cmake" "$build" "$config" "$source" commands
 prefix=$scratch/prefix
-
-run() {
-  "$@" >"$scratch/log" 2>&1 || {
-    cat "$scratch/log"
-    fail "$*"
-    return 1
-  }
-}
-
-run "$cmake" --install "$build" --config "$config" --prefix "$prefix" || exit 1
-tessel=$prefix/bin/tessel
-
-project=$scratch/commands
 bin=$scratch/build
-cp -r "$source/tests/commands" "$project"
-mkdir "$project/events"
-cp "$source/examples/Sort.evt" "$project/events/"
-cp -r "$source/src/templates" "$project/templates"
-run "$cmake" -S "$project" -B "$bin" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" || exit 1
+quietly "$cmake" -S "$project" -B "$bin" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" || exit 1
 
 event=$project/events/Sort.evt
 sort_arguments=(-templates "$project/templates" -o "$bin" --depfile "$bin/sort_units.d"
@@ -70,18 +54,18 @@ outputs() { sed -n 's/^    "\(.*\)",\?$/\1/p' <<<"$1"; }
   fail "the arguments of the first call list other outputs"
 [[ $("$tessel" "${fancy_arguments[@]}" --list-outputs) == "$(outputs "$fancy_entry")" ]] ||
   fail "the arguments of the second call list other outputs"
-run ninja -C "$bin"
+quietly ninja -C "$bin"
 while read -r file; do
   [[ -s $file ]] || fail "$file was not generated"
 done < <(outputs "$sort_entry$fancy_entry")
 
 before=$(stat -c %y "$commands")
 sleep 0.01
-run "$cmake" "$bin"
+quietly "$cmake" "$bin"
 [[ $(stat -c %y "$commands") == "$before" ]] || fail "a configure that changes nothing rewrote the file"
 
 sed -i '/add_subdirectory/d' "$project/CMakeLists.txt"
-run "$cmake" "$bin"
+quietly "$cmake" "$bin"
 [[ $(cat "$commands") == "[
 $sort_entry
 ]" ]] || fail "a dropped call is still listed:"$'\n'"$(cat "$commands")"

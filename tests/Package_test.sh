@@ -13,24 +13,8 @@ set -uo pipefail
 
 cmake=$1 build=$2 config=$3 source=$4
 source "$(dirname "${BASH_SOURCE[0]}")/ShellTest.sh"
+installedProject "$cmake" "$build" "$config" "$source" consumer
 prefix=$scratch/prefix
-
-run() {
-  "$@" >"$scratch/log" 2>&1 || {
-    cat "$scratch/log"
-    fail "$*"
-    return 1
-  }
-}
-
-run "$cmake" --install "$build" --config "$config" --prefix "$prefix" || exit 1
-tessel=$prefix/bin/tessel
-
-project=$scratch/consumer
-cp -r "$source/tests/consumer" "$project"
-mkdir "$project/events"
-cp "$source/examples/Sort.evt" "$project/events/"
-cp -r "$source/src/templates" "$project/templates"
 
 # The options of each list of the consumer project, and where it writes.
 declare -A listed=(
@@ -46,7 +30,7 @@ pending() { ninja -C "$1" -n | grep -c 'Generating the units' ; }
 
 # Builds, and prints the names of the units whose using steps ran, sorted.
 used() {
-  run ninja -C "$1" || return
+  quietly ninja -C "$1" || return
   sed -n 's/^\[[0-9]*\/[0-9]*\] Using //p' "$scratch/log" | sort
 }
 
@@ -57,7 +41,7 @@ check() {
   local name=$1 bin=$scratch/build-$1
   shift
   cp "$source/examples/Sort.evt" "$project/events/"
-  run "$cmake" -S "$project" -B "$bin" -G Ninja "$@" || return
+  quietly "$cmake" -S "$project" -B "$bin" -G Ninja "$@" || return
   local list args
   for list in "${!listed[@]}"; do
     args=${listed[$list]//BIN/$bin}
@@ -109,7 +93,7 @@ check() {
   if [[ $name == installed ]]; then
     touch "$tessel"
     [[ $(pending "$bin") == 5 ]] || fail "$name: a new program does not regenerate every set"
-    run ninja -C "$bin"
+    quietly ninja -C "$bin"
   fi
   [[ $(ninja -C "$bin" -n) == *"ninja: no work to do."* ]] || fail "$name: work is left after a change"
 }
@@ -123,12 +107,12 @@ check source-tree -DTESSEL_SOURCE_DIR="$source"
 checkMake() {
   local bin=$scratch/build-make
   cp "$source/examples/Sort.evt" "$project/events/"
-  run "$cmake" -S "$project" -B "$bin" -G "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix" || return
-  run make -C "$bin" || return
+  quietly "$cmake" -S "$project" -B "$bin" -G "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix" || return
+  quietly make -C "$bin" || return
   touch "$project/events/Sort.evt"
-  run make -C "$bin" || return
+  quietly make -C "$bin" || return
   grep -q 'Generating the units' "$scratch/log" || fail "make: touching the event file generates nothing"
-  run make -C "$bin" || return
+  quietly make -C "$bin" || return
   ! grep -q 'Generating the units' "$scratch/log" || fail "make: the build after a touch generates again"
 }
 checkMake
