@@ -20,8 +20,9 @@ compgen -G '/usr/share/emacs/site-lisp/elpa/eglot-*' >/dev/null || {
 }
 source "$here/ShellTest.sh"
 
-printf 'IMPORT Sort.Data;\nOUTPUT (* \xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 *) END;\nUPDATE Mark (i: CARDINAL);\n' \
-  >"$scratch/Sort.evt"
+# A dotted import and a reserved word as an event name, past characters of
+# two and four bytes in UTF-8, which the editors count in UTF-16.
+cp "$here/TwoMistakes.evt" "$scratch/Sort.evt"
 (cd "$scratch" && HOME=$scratch TESSEL=$tessel EVT=$scratch/Sort.evt LOG=$scratch/log SCRATCH=$scratch \
   timeout 60 emacs -Q --batch -l "$emacsdir/tessel-mode.el" -l "$here/Emacs_test.el" \
   </dev/null >"$scratch/emacs.out" 2>&1)

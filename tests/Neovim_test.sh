@@ -17,8 +17,9 @@ source "$here/ShellTest.sh"
 
 # Neovim keeps its logs and state under these.
 export XDG_CACHE_HOME=$scratch/cache XDG_STATE_HOME=$scratch/state XDG_DATA_HOME=$scratch/data
-printf 'IMPORT Sort.Data;\nOUTPUT (* \xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 *) END;\nUPDATE Mark (i: CARDINAL);\n' \
-  >"$scratch/Sort.evt"
+# A dotted import and a reserved word as an event name, past characters of
+# two and four bytes in UTF-8, which the editors count in UTF-16.
+cp "$here/TwoMistakes.evt" "$scratch/Sort.evt"
 (cd "$scratch" && TESSEL=$tessel EVT=$scratch/Sort.evt LOG=$scratch/log \
   timeout 60 nvim --headless --clean --cmd "set runtimepath^=$nvimdir" \
   -c "luafile $here/Neovim_test.lua" </dev/null >"$scratch/nvim.out" 2>&1)
