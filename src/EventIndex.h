@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "EventFile.h"
-#include "StoredLessons.h"
 #include "ShortKey.h"
+#include "StoredLessons.h"
 
 namespace tessel {
 
@@ -30,8 +30,7 @@ class EventIndex {
  public:
   using Firsts = std::array<int, kStyles>;  // an event for each style, or -1
 
-  explicit EventIndex(const EventFile& file)
-      : file_(file), events_(file.events), slots_(2 * file.events.size() + 16) {
+  explicit EventIndex(const EventFile& file) : file_(file), slots_(2 * file.events.size() + 16) {
     const std::vector<EventFile::Event>& events = file.events;
     hasEarlier_.assign(events.size(), 0);
     std::vector<std::pair<int, int>> later;  // an event and the first later one of its name
@@ -60,7 +59,7 @@ class EventIndex {
     auto at = std::lower_bound(repeated_.begin(), repeated_.end(), first,
                                [](const auto& entry, int event) { return entry.first < event; });
     if (at != repeated_.end() && at->first == first) return at->second;
-    firsts[static_cast<std::size_t>(events_[static_cast<std::size_t>(first)].style)] = first;
+    firsts[static_cast<std::size_t>(file_.events[static_cast<std::size_t>(first)].style)] = first;
     return firsts;
   }
 
@@ -79,7 +78,8 @@ class EventIndex {
       Firsts& firsts = repeated_.emplace_back(head, Firsts{}).second;
       firsts.fill(-1);
       for (int j = head; j >= 0; j = next(j)) {
-        int& first = firsts[static_cast<std::size_t>(events_[static_cast<std::size_t>(j)].style)];
+        int& first =
+            firsts[static_cast<std::size_t>(file_.events[static_cast<std::size_t>(j)].style)];
         if (first < 0) first = j;
       }
     }
@@ -101,7 +101,7 @@ class EventIndex {
     for (std::uint32_t tag = Tag(hash); slots_[at].event >= 0;) {
       const Entry& slot = slots_[at];
       if (slot.tag == tag &&
-          file_.View(events_[static_cast<std::size_t>(slot.event)].name) == name) {
+          file_.View(file_.events[static_cast<std::size_t>(slot.event)].name) == name) {
         break;
       }
       at = at + 1 == slots_.size() ? 0 : at + 1;
@@ -110,7 +110,6 @@ class EventIndex {
   }
 
   const EventFile& file_;
-  const std::vector<EventFile::Event>& events_;
   std::vector<Entry> slots_;
   std::vector<std::pair<int, Firsts>> repeated_;  // by the first event of the name
   std::vector<std::uint8_t> hasEarlier_;          // bytes, quicker to read than bits
